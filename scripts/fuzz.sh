@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, with the sanitizers, macro switched
+# off) and runs each briefly with a fixed seed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+echo "== fuzz targets =="
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++-14 -DVELK_SANITIZE=ON -DVELK_FUZZ=ON -DVELK_NO_MACRO=ON \
+  -DVELK_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j "$jobs"
+seconds=${VELK_FUZZ_SECONDS:-45}
+for target in build/fuzz/fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="build/fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
+  echo "-- $name (${seconds}s)"
+  "$target" -seed=1 -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
+    -print_final_stats=0 "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
+done

@@ -1,0 +1,52 @@
+// The compile-time macro: runs another script while parsing and embeds its
+// value as a constant.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "script/val_data.h"
+
+namespace parse {
+class File;
+struct ScriptError;
+}
+
+namespace script {
+
+struct Macro {
+  struct StaticVelk {
+    VData value;
+  };
+  std::variant<StaticVelk> v;
+
+  // "velk " and the value printed without tables.
+  void fmtgs(std::string& out) const;
+};
+
+struct MacroError {
+  struct StatementError {
+    std::shared_ptr<parse::ScriptError> error;
+  };
+  struct UnknownMacroType {
+    std::string word;
+  };
+  struct NotSafeToShare {};
+  // Variants added by this implementation come after the three above.
+  struct NotAvailable {};
+
+  std::variant<StatementError, UnknownMacroType, NotSafeToShare, NotAvailable> v;
+
+  std::string to_string() const;
+};
+
+}  // namespace script
+
+namespace script::code_macro {
+
+// `file` is positioned just after "!(". On success it is left just after the
+// macro's closing bracket.
+std::variant<Macro, MacroError> parse_macro(parse::File& file);
+
+}  // namespace script::code_macro

@@ -1,0 +1,138 @@
+// The runnable tree: names resolved to slots, built-ins and library
+// functions; every statement knows its static output type. Also the
+// interpreter that runs it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "script/builtins/builtins.h"
+#include "script/global_info.h"
+#include "script/val_data.h"
+#include "script/val_type.h"
+
+namespace script {
+
+struct RStatement;
+struct RStatementEnum;
+struct RFunction;
+
+struct RBlock {
+  std::vector<RStatement> statements;
+
+  VType out(const GlobalScriptInfo& info) const;
+  VData run(VariableTable& table, const GSInfo& info) const;
+};
+
+struct RStatement {
+  // (variable slot, dereference count)
+  std::optional<std::pair<uint64_t, uint64_t>> output_to;
+  Box<RStatementEnum> statement;
+  std::optional<VType> forced_output_type;
+
+  VType out(const GlobalScriptInfo& info) const;
+  VData run(VariableTable& table, const GSInfo& info) const;
+};
+
+struct RStatementEnum {
+  struct Value {
+    VData value;
+  };
+  struct Tuple {
+    std::vector<RStatement> elements;
+  };
+  struct List {
+    std::vector<RStatement> elements;
+  };
+  struct Variable {
+    uint64_t slot = 0;
+    VType type;
+    bool is_ref = false;
+  };
+  struct FunctionCall {
+    std::shared_ptr<RFunction> function;  // shared by every call of a named function
+    std::vector<RStatement> args;
+  };
+  struct BuiltinFunctionCall {
+    BuiltinFunction builtin;
+    std::vector<RStatement> args;
+  };
+  struct LibFunctionCall {
+    uint64_t lib = 0;
+    uint64_t function = 0;
+    std::vector<RStatement> args;
+    VType out;
+  };
+  struct Block {
+    RBlock block;
+  };
+  struct If {
+    RStatement condition;
+    RStatement then;
+    std::optional<RStatement> otherwise;
+  };
+  struct Loop {
+    RStatement body;
+  };
+  struct For {
+    uint64_t slot = 0;
+    RStatement container;
+    RStatement body;
+  };
+  struct Switch {
+    RStatement switched;
+    std::vector<std::pair<VType, RStatement>> cases;
+  };
+  struct Match {
+    uint64_t slot = 0;
+    std::vector<std::pair<RStatement, RStatement>> arms;
+  };
+  struct IndexFixed {
+    RStatement statement;
+    uint64_t index = 0;
+  };
+  struct EnumVariant {
+    uint64_t number = 0;
+    RStatement inner;
+  };
+
+  // Declaration order is the variant number.
+  using Variant = std::variant<Value, Tuple, List, Variable, FunctionCall, BuiltinFunctionCall,
+                               LibFunctionCall, Block, If, Loop, For, Switch, Match, IndexFixed,
+                               EnumVariant>;
+  Variant v;
+
+  RStatement to() &&;  // wraps into a statement without target or forced type
+  VType out(const GlobalScriptInfo& info) const;
+  VData run(VariableTable& table, const GSInfo& info) const;
+};
+
+struct RFunction {
+  struct IoEntry {
+    std::vector<VSingleType> args;
+    VType out;
+  };
+  std::vector<uint64_t> inputs;      // parameter slots
+  std::vector<VType> input_types;    // declared, names resolved
+  std::vector<IoEntry> input_output_map;
+  RBlock block;
+
+  // The output recorded for exactly these single argument types.
+  std::optional<VType> out(const std::vector<VSingleType>& args) const;
+  // Block evaluation of the body; the arguments are already in their cells.
+  VData run(VariableTable& table, const GSInfo& info) const;
+};
+
+struct RScript {
+  RFunction main;
+  GSInfo info;
+
+  VData run(std::vector<std::string> args) const;
+};
+
+}  // namespace script

@@ -1,0 +1,59 @@
+#include "script/fatal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+
+namespace script {
+namespace {
+thread_local bool script_thread = false;
+std::mutex stderr_mutex;
+}  // namespace
+
+void mark_script_thread() { script_thread = true; }
+bool on_script_thread() { return script_thread; }
+
+void write_stderr(std::string_view text) {
+  std::lock_guard lock(stderr_mutex);
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+void end_process(int status) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+void fatal_stop(std::string_view message) {
+  std::string line(message);
+  line += '\n';
+  write_stderr(line);
+  if (script_thread) throw ScriptThreadStop{std::string(message)};
+  end_process(kFatalExitStatus);
+}
+
+void internal_error(std::string_view detail) {
+  std::string message = "internal error: entered unreachable code";
+  if (!detail.empty()) {
+    message += ": ";
+    message += detail;
+  }
+  fatal_stop(message);
+}
+
+}  // namespace script

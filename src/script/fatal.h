@@ -1,0 +1,41 @@
+// Fatal stops: the one way the system ends a run that cannot go on.
+//
+// On the plugin's main thread a stop writes its message to standard error and
+// ends the process with status 101 without answering Nushell. On a script
+// thread it ends only that thread: the message is written, the stop unwinds
+// the thread (releasing every cell lock it holds on the way) and is recorded
+// in the thread's join result; whoever awaits the thread then stops in turn.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace script {
+
+inline constexpr int kFatalExitStatus = 101;
+
+// Thrown only on script threads; caught at the top of the thread's body.
+struct ScriptThreadStop {
+  std::string message;
+};
+
+// Marks the calling OS thread as a script thread for its whole life.
+void mark_script_thread();
+bool on_script_thread();
+
+[[noreturn]] void fatal_stop(std::string_view message);
+
+// A stop for a state that the type checker or the compiler rules out.
+// The message is "internal error: entered unreachable code", followed by
+// ": " and `detail` when one is given.
+[[noreturn]] void internal_error(std::string_view detail = {});
+
+// Writes one whole text to standard error as one unit, so that texts of
+// different threads never interleave.
+void write_stderr(std::string_view text);
+
+// Flushes the standard streams and ends the process at once: threads that
+// still run never see globals destroyed under them.
+[[noreturn]] void end_process(int status);
+
+}  // namespace script

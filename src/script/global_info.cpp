@@ -1,0 +1,24 @@
+#include "script/global_info.h"
+
+#include "libs/lib.h"
+
+namespace script {
+
+GlobalScriptInfo::GlobalScriptInfo() { enum_variants.emplace("Err", 0); }
+GlobalScriptInfo::GlobalScriptInfo(GlobalScriptInfo&&) noexcept = default;
+GlobalScriptInfo& GlobalScriptInfo::operator=(GlobalScriptInfo&&) noexcept = default;
+GlobalScriptInfo::~GlobalScriptInfo() = default;
+
+const std::string* GlobalScriptInfo::enum_variant_name(uint64_t number) const {
+  for (const auto& [name, n] : enum_variants)
+    if (n == number) return &name;
+  return nullptr;
+}
+
+const std::string* GlobalScriptInfo::custom_type_name(uint64_t index) const {
+  for (const auto& [name, i] : custom_type_names)
+    if (i == index) return &name;
+  return nullptr;
+}
+
+}  // namespace script

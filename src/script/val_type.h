@@ -1,0 +1,170 @@
+// Static types: one alternative (`VSingleType`) and an ordered union of
+// alternatives (`VType`), with equality, union, printing and the type rules
+// the compiler and the built-ins ask.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace script {
+
+struct GlobalScriptInfo;
+struct VSingleType;
+
+// Enum-variant name to number.
+using EnumVariantTable = std::map<std::string, uint64_t>;
+
+// A deep-copying owning box: lets a variant hold itself.
+template <typename T>
+class Box {
+ public:
+  Box() : ptr_(std::make_unique<T>()) {}
+  explicit Box(T value) : ptr_(std::make_unique<T>(std::move(value))) {}
+  Box(const Box& other) : ptr_(std::make_unique<T>(*other.ptr_)) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& other) {
+    if (this != &other) ptr_ = std::make_unique<T>(*other.ptr_);
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+  ~Box() = default;
+
+  T& operator*() { return *ptr_; }
+  const T& operator*() const { return *ptr_; }
+  T* operator->() { return ptr_.get(); }
+  const T* operator->() const { return ptr_.get(); }
+  friend bool operator==(const Box& a, const Box& b) { return *a.ptr_ == *b.ptr_; }
+
+ private:
+  std::unique_ptr<T> ptr_;
+};
+
+struct VType {
+  std::vector<VSingleType> types;
+
+  VType() = default;
+  explicit VType(std::vector<VSingleType> alternatives);
+  VType(VSingleType single);  // NOLINT: lifting one alternative is natural
+
+  static VType empty_tuple();  // "[]"
+
+  bool operator==(const VType& other) const;
+  VType operator|(const VType& other) const&;
+  VType operator|(const VType& other) &&;
+  VType& operator|=(const VType& other);
+
+  void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
+  std::string to_string(const GlobalScriptInfo* info = nullptr) const;
+
+  // Type rules.
+  // The alternatives of *this that fit in no alternative of `b`, in order.
+  std::vector<VSingleType> fits_in(const VType& b, const GlobalScriptInfo& info) const;
+  std::optional<VType> get(uint64_t i, const GlobalScriptInfo& info) const;
+  std::optional<VType> get_always(uint64_t i, const GlobalScriptInfo& info) const;
+  std::optional<VType> get_any(const GlobalScriptInfo& info) const;
+  std::optional<bool> is_reference() const;
+  std::optional<VType> dereference() const;
+  VType inner_types() const;
+  VType noenum() &&;
+  // Static match rule: (can fail, success type). Lives in val_data.cpp beside
+  // its run-time twin.
+  std::pair<bool, VType> matches() const;
+};
+
+struct VSingleType {
+  struct Bool {
+    bool operator==(const Bool&) const = default;
+  };
+  struct Int {
+    bool operator==(const Int&) const = default;
+  };
+  struct Float {
+    bool operator==(const Float&) const = default;
+  };
+  struct String {
+    bool operator==(const String&) const = default;
+  };
+  struct Tuple {
+    std::vector<VType> positions;
+    bool operator==(const Tuple&) const = default;
+  };
+  struct List {
+    VType element;
+    bool operator==(const List&) const = default;
+  };
+  // One signature: exactly one single type per argument, and the result.
+  struct Signature {
+    std::vector<VSingleType> args;
+    VType out;
+    bool operator==(const Signature&) const = default;
+  };
+  struct Function {
+    std::vector<Signature> signatures;
+    bool operator==(const Function&) const = default;
+  };
+  struct Thread {
+    VType result;
+    bool operator==(const Thread&) const = default;
+  };
+  struct Reference {
+    Box<VSingleType> inner;
+    bool operator==(const Reference&) const = default;
+  };
+  struct EnumVariant {
+    uint64_t number = 0;
+    VType inner;
+    bool operator==(const EnumVariant&) const = default;
+  };
+  struct EnumVariantS {
+    std::string name;
+    VType inner;
+    bool operator==(const EnumVariantS&) const = default;
+  };
+  struct CustomType {
+    uint64_t index = 0;
+    bool operator==(const CustomType&) const = default;
+  };
+  struct CustomTypeS {
+    std::string name;
+    bool operator==(const CustomTypeS&) const = default;
+  };
+
+  // Declaration order is the variant number.
+  using Variant = std::variant<Bool, Int, Float, String, Tuple, List, Function, Thread, Reference,
+                               EnumVariant, EnumVariantS, CustomType, CustomTypeS>;
+  Variant v;
+
+  VSingleType() = default;
+  template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, VSingleType>>>
+  VSingleType(T&& alt) : v(std::forward<T>(alt)) {}  // NOLINT: implicit from a variant
+
+  static VSingleType reference_to(VSingleType inner);
+
+  bool operator==(const VSingleType& other) const { return v == other.v; }
+
+  template <typename T>
+  bool is() const { return std::holds_alternative<T>(v); }
+  template <typename T>
+  const T* as() const { return std::get_if<T>(&v); }
+  template <typename T>
+  T* as() { return std::get_if<T>(&v); }
+
+  // Rewrites every EnumVariantS inside into EnumVariant, numbering new names
+  // in `table` (the enum-variant table of GlobalScriptInfo).
+  void enum_variants(EnumVariantTable& table);
+
+  void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
+  std::string to_string(const GlobalScriptInfo* info = nullptr) const;
+
+  std::optional<VType> get(uint64_t i, const GlobalScriptInfo& info) const;
+  std::optional<VType> get_always(uint64_t i, const GlobalScriptInfo& info) const;
+  std::optional<VType> get_any(const GlobalScriptInfo& info) const;
+};
+
+}  // namespace script
