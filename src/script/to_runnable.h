@@ -1,0 +1,134 @@
+// The compiler: turns the parsed main function into a runnable script,
+// giving every variable a slot, numbering enum variants, registering custom
+// types, resolving every call and checking every statement's static type.
+// Every operation returns its result or the first compile error; none throws.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "script/builtins/builtins.h"
+#include "script/code_parsed.h"
+#include "script/code_runnable.h"
+#include "script/global_info.h"
+#include "script/val_type.h"
+
+namespace script {
+
+struct ToRunnableError {
+  struct MainFunctionWrongInput {};
+  struct UndefinedVariable {
+    std::string name;
+  };
+  struct UndefinedFunction {
+    std::string name;
+  };
+  struct UnknownTypeName {
+    std::string name;
+  };
+  struct DeclareWithDereference {
+    std::string name;
+  };
+  struct DereferenceTooDeep {
+    VType type;
+    uint64_t count = 0;
+    VType reached;
+  };
+  struct ArgumentCountMismatch {
+    std::string name;
+    uint64_t expected = 0;
+    uint64_t given = 0;
+  };
+  struct TypeMismatch {
+    VType expected;
+    VType found;
+    VType problematic;
+  };
+  struct SwitchNotExhaustive {
+    VType types;  // already in by-name forms
+  };
+  struct InvalidMatchCondition {
+    VType type;
+  };
+  struct FixedIndexUnavailable {
+    uint64_t index = 0;
+    VType type;
+  };
+  struct BuiltinArgumentsRejected {
+    BuiltinFunction builtin;
+    std::string name;
+    std::vector<VType> args;
+  };
+  struct LibraryArgumentsRejected {
+    std::string name;
+    std::vector<VType> args;
+  };
+  struct ForContainerNotIterable {};
+  struct OutputTypeMismatch {
+    VType required;
+    VType real;
+    VType problematic;
+  };
+
+  // Declaration order is the tag.
+  using Variant =
+      std::variant<MainFunctionWrongInput, UndefinedVariable, UndefinedFunction, UnknownTypeName,
+                   DeclareWithDereference, DereferenceTooDeep, ArgumentCountMismatch, TypeMismatch,
+                   SwitchNotExhaustive, InvalidMatchCondition, FixedIndexUnavailable,
+                   BuiltinArgumentsRejected, LibraryArgumentsRejected, ForContainerNotIterable,
+                   OutputTypeMismatch>;
+  Variant v;
+
+  // The message; types print with names when `info` is given.
+  void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
+  std::string to_string(const GlobalScriptInfo* info = nullptr) const;
+};
+
+}  // namespace script
+
+namespace script::to_runnable {
+
+// The compile-time scope. Copying it copies both maps; the function handles
+// stay shared.
+struct LInfo {
+  std::map<std::string, std::pair<uint64_t, VType>> vars;  // name -> (slot, current type)
+  std::map<std::string, std::shared_ptr<RFunction>> fns;
+};
+
+// Empty on success.
+using Error = std::optional<ToRunnableError>;
+
+using Compiled = std::variant<RScript, std::pair<ToRunnableError, GSInfo>>;
+
+// The entry: compiles the main function (one input, `args`, a list of
+// strings). On failure the tables come back so the error can print names.
+Compiled to_runnable(SFunction main, GlobalScriptInfo info);
+
+// Compiles one function in `scope` (a copy made by the caller).
+Error function(const SFunction& f, GlobalScriptInfo& info, LInfo scope, RFunction& out);
+// Trial-compiles the body once per combination of parameter alternatives,
+// last parameter fastest, appending one entry per combination to `map`.
+Error get_all_functions(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,
+                        std::vector<VSingleType>& combination,
+                        std::vector<RFunction::IoEntry>& map);
+Error block(const SBlock& b, GlobalScriptInfo& info, LInfo scope, RBlock& out);
+// Resolves the names inside one single type, in place.
+Error stype(VSingleType& t, GlobalScriptInfo& info);
+Error stype(VType& t, GlobalScriptInfo& info);  // each alternative in order
+Error statement(const SStatement& s, GlobalScriptInfo& info, LInfo& scope, RStatement& out);
+
+// Turns enum-variant numbers and custom-type indices inside `t` back into
+// their names, for the message of a non-exhaustive `switch!`.
+void make_readable(VType& t, const GlobalScriptInfo& info);
+
+// Custom-type names are case-insensitive: a definition registers its name
+// lower-cased with the same mapping the type reader applies.
+std::string custom_type_key(const std::string& name);
+
+}  // namespace script::to_runnable
