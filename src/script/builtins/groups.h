@@ -27,10 +27,10 @@ namespace script::builtins {
 
 // assume1, assume_no_enum, noenum, matches, clone, run, thread, await, sleep, exit
 VELK_BUILTIN_GROUP(functions)  // functions.cpp
-// print, println, debug, read_line, to_string, format, parse_int, parse_float,
-// bytes_to_string, string_to_bytes
+// print, println, debug, read_line, to_string, format, parse_int, parse_float
 VELK_BUILTIN_GROUP(console)  // console.cpp
-// fs_list, fs_read, fs_write, run_command, run_command_get_bytes
+// sleep, exit, fs_list, fs_read, fs_write, bytes_to_string, string_to_bytes,
+// run_command, run_command_get_bytes
 VELK_BUILTIN_GROUP(system)  // system.cpp
 // not, and, or, add, sub, mul, div, mod, pow, eq, gt, lt, gtoe, ltoe, min, max
 VELK_BUILTIN_GROUP(numbers)  // numbers.cpp
