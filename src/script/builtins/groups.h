@@ -1,7 +1,7 @@
 // Private interface between the built-in frame (builtins.cpp) and the group
-// files. Each group answers the three operations for its own ids only; the
-// frame routes every id to exactly one group, so a group never sees an id of
-// another group (if it does, that is an internal error).
+// files, one per group of built-ins. Each group answers the three operations
+// for its own ids only: the frame routes every id to exactly one group, so an
+// id of another group reaching a group is an internal error.
 #pragma once
 
 #include <vector>
@@ -17,28 +17,41 @@ struct RStatement;
 
 namespace script::builtins {
 
-#define VELK_BUILTIN_GROUP(group)                                                         \
-  bool can_take_##group(BuiltinFunction f, const std::vector<VType>& args,                \
-                        const GlobalScriptInfo& info);                                    \
-  VType returns_##group(BuiltinFunction f, const std::vector<VType>& args,                \
-                        const GlobalScriptInfo& info);                                    \
-  VData run_##group(BuiltinFunction f, const std::vector<RStatement>& args,               \
-                    VariableTable& table, const GSInfo& info);
+// functions.cpp: assume1, assume_no_enum, noenum, matches, clone, run, thread, await
+bool can_take_functions(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VType returns_functions(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VData run_functions(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
+                   const GSInfo& info);
 
-// assume1, assume_no_enum, noenum, matches, clone, run, thread, await, sleep, exit
-VELK_BUILTIN_GROUP(functions)  // functions.cpp
-// print, println, debug, read_line, to_string, format, parse_int, parse_float
-VELK_BUILTIN_GROUP(console)  // console.cpp
-// sleep, exit, fs_list, fs_read, fs_write, bytes_to_string, string_to_bytes,
+// console.cpp: print, println, debug, read_line, to_string, format, parse_int, parse_float
+bool can_take_console(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VType returns_console(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VData run_console(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
+                 const GSInfo& info);
+
+// system.cpp: sleep, exit, fs_list, fs_read, fs_write, bytes_to_string, string_to_bytes,
 // run_command, run_command_get_bytes
-VELK_BUILTIN_GROUP(system)  // system.cpp
-// not, and, or, add, sub, mul, div, mod, pow, eq, gt, lt, gtoe, ltoe, min, max
-VELK_BUILTIN_GROUP(numbers)  // numbers.cpp
-// push, insert, pop, remove, get, len
-VELK_BUILTIN_GROUP(lists)  // lists.cpp
-// contains, starts_with, ends_with, index_of, trim, substring, regex
-VELK_BUILTIN_GROUP(text)  // text.cpp
+bool can_take_system(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VType returns_system(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VData run_system(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
+                const GSInfo& info);
 
-#undef VELK_BUILTIN_GROUP
+// numbers.cpp: not, and, or, add, sub, mul, div, mod, pow, eq, gt, lt, gtoe, ltoe, min, max
+bool can_take_numbers(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VType returns_numbers(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VData run_numbers(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
+                 const GSInfo& info);
+
+// lists.cpp: push, insert, pop, remove, get, len
+bool can_take_lists(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VType returns_lists(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VData run_lists(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
+               const GSInfo& info);
+
+// text.cpp: contains, starts_with, ends_with, index_of, trim, substring, regex
+bool can_take_text(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VType returns_text(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+VData run_text(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
+              const GSInfo& info);
 
 }  // namespace script::builtins
