@@ -1,0 +1,76 @@
+// The preprocessed text of one source, read character by character.
+//
+// The parser reads a `File` through `next`, peeks with `peek`, un-reads one
+// character by assigning `last_pos` to `pos`, and goes back by restoring a
+// saved `pos`. Positions count characters (Unicode scalar values), not bytes,
+// and always refer to the preprocessed text.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace parse {
+
+struct FilePosition {
+  uint64_t index = 0;   // characters before the position (may pass the end)
+  uint64_t line = 0;    // line feeds read before the position
+  uint64_t column = 0;  // characters read since the last line feed
+
+  bool operator==(const FilePosition&) const = default;
+  // "line L, col. C", both counted from 1.
+  std::string fmt() const;
+};
+
+// The Unicode White_Space property.
+bool is_whitespace(char32_t c);
+
+struct FileChar {
+  uint64_t byte;  // index of the character's first byte in `File::data`
+  char32_t ch;
+};
+
+class File {
+ public:
+  // `source` must be valid UTF-8; callers decide what invalid bytes become.
+  // Preprocessing drops a leading "#!" line, leading white space and
+  // comments, resolves the backslash sequences and ends the text with a
+  // line feed.
+  File(std::string_view source, std::filesystem::path path);
+
+  FilePosition pos;       // the next character to read
+  FilePosition last_pos;  // before the last character read
+  std::filesystem::path path;
+  std::string data;             // never empty, ends with a line feed
+  std::vector<FileChar> chars;  // indexed by FilePosition::index
+  std::vector<uint64_t> lines;  // byte index of every line feed in `data`
+  // Nesting depth of the parse in progress; the parser bounds it so that
+  // deeply nested input ends in a parse error, not a stack overflow.
+  uint64_t depth = 0;
+
+  // Reads one character; at the end the index still moves one further.
+  std::optional<char32_t> next();
+  // The next character, not read.
+  std::optional<char32_t> peek() const;
+  // Un-reads the last character read.
+  void unread() { pos = last_pos; }
+  void skip_whitespaces();
+  // Reads up to the next white space, which stays unread.
+  std::string collect_to_whitespace();
+  // The rest of `data` from character `i`; empty past the end.
+  std::string_view index(uint64_t i) const;
+  // Whether the unread rest of the text starts with `prefix`.
+  bool rest_starts_with(std::string_view prefix) const { return index(pos.index).starts_with(prefix); }
+  // The text of line `line` without its line feed (empty after the last).
+  std::string_view line_text(uint64_t line) const;
+  // The text of characters [from, to) (clamped to the text).
+  std::string_view slice(uint64_t from, uint64_t to) const;
+};
+
+// Appends the UTF-8 form of `c` to `out`.
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace parse
