@@ -4,6 +4,8 @@
 // id of another group reaching a group is an internal error.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "script/builtins/builtins.h"
@@ -53,5 +55,22 @@ bool can_take_text(BuiltinFunction f, const std::vector<VType>& args, const Glob
 VType returns_text(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
 VData run_text(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
               const GSInfo& info);
+
+// ---- Helpers shared by the groups (builtins.cpp) ----
+
+// True when `t` fits in `in`: `VType::fits_in` leaves no alternative over.
+bool fits(const VType& t, const VType& in, const GlobalScriptInfo& info);
+// `t` with every custom-type alternative replaced by the alternatives of its
+// definition, recursively. A definition that reaches itself again adds
+// nothing the second time, so recursive types terminate.
+VType expand_custom(const VType& t, const GlobalScriptInfo& info);
+// The run guard on the argument count: an internal error unless `args` has
+// exactly `count` statements.
+void expect_args(BuiltinFunction f, const std::vector<RStatement>& args, size_t count);
+// Evaluates argument `i` (an internal error when it is missing).
+VData eval_arg(BuiltinFunction f, const std::vector<RStatement>& args, size_t i,
+               VariableTable& table, const GSInfo& info);
+// An internal error naming the built-in and the failed check.
+[[noreturn]] void guard_failed(BuiltinFunction f, std::string_view check);
 
 }  // namespace script::builtins

@@ -1,0 +1,187 @@
+// The built-in frame: the table of names and the dispatch of the three
+// operations to the group that implements each built-in.
+#include "script/builtins/builtins.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "script/builtins/groups.h"
+#include "script/code_runnable.h"
+#include "script/fatal.h"
+
+namespace script::builtins {
+namespace {
+
+enum class Group : uint8_t { Functions, Console, System, Numbers, Lists, Text };
+
+struct Entry {
+  std::string_view name;
+  Group group;
+};
+
+// In id order: entry i is the built-in with id i.
+constexpr std::array<Entry, kBuiltinCount> kTable = {{
+    {"assume1", Group::Functions},
+    {"assume_no_enum", Group::Functions},
+    {"noenum", Group::Functions},
+    {"matches", Group::Functions},
+    {"clone", Group::Functions},
+    {"print", Group::Console},
+    {"println", Group::Console},
+    {"debug", Group::Console},
+    {"read_line", Group::Console},
+    {"to_string", Group::Console},
+    {"format", Group::Console},
+    {"parse_int", Group::Console},
+    {"parse_float", Group::Console},
+    {"run", Group::Functions},
+    {"thread", Group::Functions},
+    {"await", Group::Functions},
+    {"sleep", Group::System},
+    {"exit", Group::System},
+    {"fs_list", Group::System},
+    {"fs_read", Group::System},
+    {"fs_write", Group::System},
+    {"bytes_to_string", Group::System},
+    {"string_to_bytes", Group::System},
+    {"run_command", Group::System},
+    {"run_command_get_bytes", Group::System},
+    {"not", Group::Numbers},
+    {"and", Group::Numbers},
+    {"or", Group::Numbers},
+    {"add", Group::Numbers},
+    {"sub", Group::Numbers},
+    {"mul", Group::Numbers},
+    {"div", Group::Numbers},
+    {"mod", Group::Numbers},
+    {"pow", Group::Numbers},
+    {"eq", Group::Numbers},
+    {"gt", Group::Numbers},
+    {"lt", Group::Numbers},
+    {"gtoe", Group::Numbers},
+    {"ltoe", Group::Numbers},
+    {"min", Group::Numbers},
+    {"max", Group::Numbers},
+    {"push", Group::Lists},
+    {"insert", Group::Lists},
+    {"pop", Group::Lists},
+    {"remove", Group::Lists},
+    {"get", Group::Lists},
+    {"len", Group::Lists},
+    {"contains", Group::Text},
+    {"starts_with", Group::Text},
+    {"ends_with", Group::Text},
+    {"index_of", Group::Text},
+    {"trim", Group::Text},
+    {"substring", Group::Text},
+    {"regex", Group::Text},
+}};
+
+const Entry& entry(BuiltinFunction f) {
+  const auto id = static_cast<size_t>(f);
+  if (id >= kTable.size()) internal_error("built-in id out of range");
+  return kTable[id];
+}
+
+}  // namespace
+
+std::optional<BuiltinFunction> get(std::string_view name) {
+  for (size_t id = 0; id < kTable.size(); ++id) {
+    if (kTable[id].name == name) return static_cast<BuiltinFunction>(id);
+  }
+  return std::nullopt;
+}
+
+std::string_view name(BuiltinFunction f) { return entry(f).name; }
+
+bool can_take(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  switch (entry(f).group) {
+    case Group::Functions: return can_take_functions(f, args, info);
+    case Group::Console: return can_take_console(f, args, info);
+    case Group::System: return can_take_system(f, args, info);
+    case Group::Numbers: return can_take_numbers(f, args, info);
+    case Group::Lists: return can_take_lists(f, args, info);
+    case Group::Text: return can_take_text(f, args, info);
+  }
+  internal_error("built-in group");
+}
+
+VType returns(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  switch (entry(f).group) {
+    case Group::Functions: return returns_functions(f, args, info);
+    case Group::Console: return returns_console(f, args, info);
+    case Group::System: return returns_system(f, args, info);
+    case Group::Numbers: return returns_numbers(f, args, info);
+    case Group::Lists: return returns_lists(f, args, info);
+    case Group::Text: return returns_text(f, args, info);
+  }
+  internal_error("built-in group");
+}
+
+VData run(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
+          const GSInfo& info) {
+  switch (entry(f).group) {
+    case Group::Functions: return run_functions(f, args, table, info);
+    case Group::Console: return run_console(f, args, table, info);
+    case Group::System: return run_system(f, args, table, info);
+    case Group::Numbers: return run_numbers(f, args, table, info);
+    case Group::Lists: return run_lists(f, args, table, info);
+    case Group::Text: return run_text(f, args, table, info);
+  }
+  internal_error("built-in group");
+}
+
+// ---- Helpers shared by the groups ----
+
+bool fits(const VType& t, const VType& in, const GlobalScriptInfo& info) {
+  return t.fits_in(in, info).empty();
+}
+
+namespace {
+
+void expand_into(const VType& t, const GlobalScriptInfo& info, std::vector<uint64_t>& open,
+                 VType& out) {
+  for (const VSingleType& alt : t.types) {
+    const auto* custom = alt.as<VSingleType::CustomType>();
+    if (!custom) {
+      out |= VType(alt);
+      continue;
+    }
+    if (custom->index >= info.custom_types.size()) internal_error("custom type index out of range");
+    if (std::find(open.begin(), open.end(), custom->index) != open.end()) continue;
+    open.push_back(custom->index);
+    expand_into(info.custom_types[custom->index], info, open, out);
+    open.pop_back();
+  }
+}
+
+}  // namespace
+
+VType expand_custom(const VType& t, const GlobalScriptInfo& info) {
+  VType out;
+  std::vector<uint64_t> open;
+  expand_into(t, info, open, out);
+  return out;
+}
+
+void guard_failed(BuiltinFunction f, std::string_view check) {
+  std::string detail(name(f));
+  detail += ' ';
+  detail += check;
+  internal_error(detail);
+}
+
+void expect_args(BuiltinFunction f, const std::vector<RStatement>& args, size_t count) {
+  if (args.size() != count) {
+    guard_failed(f, "without " + std::to_string(count) + (count == 1 ? " arg" : " args"));
+  }
+}
+
+VData eval_arg(BuiltinFunction f, const std::vector<RStatement>& args, size_t i,
+               VariableTable& table, const GSInfo& info) {
+  if (i >= args.size()) guard_failed(f, "missing argument " + std::to_string(i));
+  return args[i].run(table, info);
+}
+
+}  // namespace script::builtins

@@ -1,0 +1,249 @@
+// Built-ins for lists and tuples: push, insert, pop and remove change a list
+// through a reference, under the referenced cell's lock; get and len read.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script/builtins/groups.h"
+#include "script/code_runnable.h"
+#include "script/fatal.h"
+
+namespace script::builtins {
+namespace {
+
+using F = BuiltinFunction;
+
+const VType& int_type() {
+  static const VType t(VSingleType::Int{});
+  return t;
+}
+
+// Every alternative, custom types expanded, satisfies `accept`; the empty
+// type passes only when `empty_passes`.
+template <typename Accept>
+bool every_alternative(const VType& t, const GlobalScriptInfo& info, bool empty_passes,
+                       Accept accept) {
+  const VType expanded = expand_custom(t, info);
+  if (expanded.types.empty()) return empty_passes;
+  for (const VSingleType& alt : expanded.types) {
+    if (!accept(alt)) return false;
+  }
+  return true;
+}
+
+bool is_list(const VSingleType& t) { return t.is<VSingleType::List>(); }
+bool is_container(const VSingleType& t) {
+  return t.is<VSingleType::Tuple>() || t.is<VSingleType::List>();
+}
+
+// One level of reference to something `accept` takes, custom types expanded
+// on both sides of the reference.
+template <typename Accept>
+bool reference_to(const VSingleType& t, const GlobalScriptInfo& info, Accept accept) {
+  const auto* ref = t.as<VSingleType::Reference>();
+  return ref && every_alternative(VType(*ref->inner), info, false, accept);
+}
+
+bool reference_to_list(const VType& t, const GlobalScriptInfo& info) {
+  return every_alternative(t, info, false, [&](const VSingleType& alt) {
+    return reference_to(alt, info, is_list);
+  });
+}
+
+// push and insert: a reference in every alternative, with an element type
+// that the value fits.
+bool can_push(const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  if (args[0].is_reference() != std::optional<bool>(true)) return false;
+  const std::optional<VType> element = args[0].get_any(info);
+  return element && fits(args[1], *element, info);
+}
+
+VType element_type(F f, const VType& t, const GlobalScriptInfo& info) {
+  std::optional<VType> element = t.get_any(info);
+  if (!element) guard_failed(f, "without an element type");
+  return std::move(*element);
+}
+
+// []/[E]
+VType optional_element(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  if (args.empty()) guard_failed(f, "result type without args");
+  VType one(VSingleType::Tuple{{element_type(f, args[0], info)}});
+  return VType::empty_tuple() | one;
+}
+
+VData some(VData v) {
+  std::vector<VData> one;
+  one.push_back(std::move(v));
+  return VData::tuple(std::move(one));
+}
+
+const VDataEnum::Reference& as_reference(F f, const VData& v) {
+  const auto* ref = v.as<VDataEnum::Reference>();
+  if (!ref || !ref->cell) guard_failed(f, "on a non-reference");
+  return *ref;
+}
+
+int64_t as_int(F f, const VData& v) {
+  const auto* i = v.as<VDataEnum::Int>();
+  if (!i) guard_failed(f, "with a non-int index");
+  return i->value;
+}
+
+VDataEnum::List& list_in(F f, VData& v) {
+  auto* list = v.as<VDataEnum::List>();
+  if (!list) guard_failed(f, "on a reference to a non-list");
+  return *list;
+}
+
+VData run_push(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  expect_args(F::Push, args, 2);
+  const VData target = eval_arg(F::Push, args, 0, table, info);
+  VData value = eval_arg(F::Push, args, 1, table, info);
+  const auto& ref = as_reference(F::Push, target);
+  CellLock lock(*ref.cell);
+  // A reference to a tuple or a text passes the check; it is left as it is.
+  if (auto* list = lock.value().as<VDataEnum::List>()) {
+    list->elements.mut().push_back(std::move(value));
+  }
+  return VData::empty_tuple();
+}
+
+VData run_insert(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  expect_args(F::Insert, args, 3);
+  const VData target = eval_arg(F::Insert, args, 0, table, info);
+  const int64_t index = as_int(F::Insert, eval_arg(F::Insert, args, 2, table, info));
+  VData value = eval_arg(F::Insert, args, 1, table, info);
+  const auto& ref = as_reference(F::Insert, target);
+  CellLock lock(*ref.cell);
+  auto* list = lock.value().as<VDataEnum::List>();
+  if (!list) return VData::empty_tuple();
+  const size_t len = list->elements->size();
+  const auto position = static_cast<uint64_t>(index);
+  if (index < 0 || position > len) {
+    fatal_stop("insertion index (is " + std::to_string(position) + ") should be <= len (is " +
+               std::to_string(len) + ")");
+  }
+  auto& elements = list->elements.mut();
+  elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(position), std::move(value));
+  return VData::empty_tuple();
+}
+
+VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  expect_args(F::Pop, args, 1);
+  const VData target = eval_arg(F::Pop, args, 0, table, info);
+  const auto& ref = as_reference(F::Pop, target);
+  CellLock lock(*ref.cell);
+  auto& list = list_in(F::Pop, lock.value());
+  if (list.elements->empty()) return VData::empty_tuple();
+  auto& elements = list.elements.mut();
+  VData last = std::move(elements.back());
+  elements.pop_back();
+  return some(std::move(last));
+}
+
+VData run_remove(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  expect_args(F::Remove, args, 2);
+  const VData target = eval_arg(F::Remove, args, 0, table, info);
+  const int64_t index = as_int(F::Remove, eval_arg(F::Remove, args, 1, table, info));
+  const auto& ref = as_reference(F::Remove, target);
+  CellLock lock(*ref.cell);
+  auto& list = list_in(F::Remove, lock.value());
+  if (index < 0 || static_cast<uint64_t>(index) >= list.elements->size()) {
+    return VData::empty_tuple();
+  }
+  auto& elements = list.elements.mut();
+  const auto at = elements.begin() + static_cast<std::ptrdiff_t>(index);
+  VData removed = std::move(*at);
+  elements.erase(at);
+  return some(std::move(removed));
+}
+
+// A copy of element `index` of a tuple or a list, or the empty tuple.
+VData element_at(const VData& container, uint64_t index) {
+  const std::vector<VData>* elements = nullptr;
+  if (const auto* tuple = container.as<VDataEnum::Tuple>()) elements = &*tuple->elements;
+  if (const auto* list = container.as<VDataEnum::List>()) elements = &*list->elements;
+  if (!elements) guard_failed(F::Get, "on a non-container");
+  if (index >= elements->size()) return VData::empty_tuple();
+  return some((*elements)[index].clone());
+}
+
+VData run_get(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  expect_args(F::Get, args, 2);
+  const VData container = eval_arg(F::Get, args, 0, table, info);
+  const int64_t index = as_int(F::Get, eval_arg(F::Get, args, 1, table, info));
+  if (index < 0) return VData::empty_tuple();
+  if (const auto* ref = container.as<VDataEnum::Reference>()) {
+    if (!ref->cell) guard_failed(F::Get, "on an empty reference");
+    CellLock lock(*ref->cell);
+    return element_at(lock.value(), static_cast<uint64_t>(index));
+  }
+  return element_at(container, static_cast<uint64_t>(index));
+}
+
+VData run_len(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  expect_args(F::Len, args, 1);
+  const VData v = eval_arg(F::Len, args, 0, table, info);
+  size_t len = 0;
+  if (const auto* text = v.as<VDataEnum::String>()) {
+    len = text->text->size();  // bytes, not characters
+  } else if (const auto* tuple = v.as<VDataEnum::Tuple>()) {
+    len = tuple->elements->size();
+  } else if (const auto* list = v.as<VDataEnum::List>()) {
+    len = list->elements->size();
+  } else {
+    guard_failed(F::Len, "on a value without a length");
+  }
+  return VData::integer(static_cast<int64_t>(len));
+}
+
+}  // namespace
+
+bool can_take_lists(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  switch (f) {
+    case F::Push: return args.size() == 2 && can_push(args, info);
+    case F::Insert:
+      return args.size() == 3 && can_push(args, info) && fits(args[2], int_type(), info);
+    case F::Pop: return args.size() == 1 && reference_to_list(args[0], info);
+    case F::Remove:
+      return args.size() == 2 && reference_to_list(args[0], info) &&
+             fits(args[1], int_type(), info);
+    case F::Get:
+      return args.size() == 2 &&
+             every_alternative(args[0], info, true,
+                               [&](const VSingleType& alt) {
+                                 return is_container(alt) || reference_to(alt, info, is_container);
+                               }) &&
+             fits(args[1], int_type(), info);
+    case F::Len:
+      return args.size() == 1 && every_alternative(args[0], info, true, [](const VSingleType& alt) {
+               return alt.is<VSingleType::String>() || is_container(alt);
+             });
+    default: guard_failed(f, "in the lists group");
+  }
+}
+
+VType returns_lists(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  switch (f) {
+    case F::Push: case F::Insert: return VType::empty_tuple();
+    case F::Pop: case F::Remove: case F::Get: return optional_element(f, args, info);
+    case F::Len: return int_type();
+    default: guard_failed(f, "in the lists group");
+  }
+}
+
+VData run_lists(F f, const std::vector<RStatement>& args, VariableTable& table,
+                const GSInfo& info) {
+  switch (f) {
+    case F::Push: return run_push(args, table, info);
+    case F::Insert: return run_insert(args, table, info);
+    case F::Pop: return run_pop(args, table, info);
+    case F::Remove: return run_remove(args, table, info);
+    case F::Get: return run_get(args, table, info);
+    case F::Len: return run_len(args, table, info);
+    default: guard_failed(f, "in the lists group");
+  }
+}
+
+}  // namespace script::builtins

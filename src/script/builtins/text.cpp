@@ -1,0 +1,285 @@
+// Built-ins for texts: byte comparisons (contains, starts_with, ends_with),
+// character positions (index_of, substring), trim and regex.
+#include <re2/re2.h>
+#include <utf8proc.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "script/builtins/groups.h"
+#include "script/code_runnable.h"
+#include "script/fatal.h"
+
+namespace script::builtins {
+namespace {
+
+using F = BuiltinFunction;
+
+const VType& string_type() {
+  static const VType t(VSingleType::String{});
+  return t;
+}
+const VType& int_type() {
+  static const VType t(VSingleType::Int{});
+  return t;
+}
+// string/&string
+const VType& string_or_reference() {
+  static const VType t(
+      {VSingleType::String{}, VSingleType::reference_to(VSingleType::String{})});
+  return t;
+}
+
+bool all_fit(const std::vector<VType>& args, const VType& t, const GlobalScriptInfo& info) {
+  for (const VType& arg : args) {
+    if (!fits(arg, t, info)) return false;
+  }
+  return true;
+}
+
+// ---- UTF-8 ----
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The number of characters in `text`.
+uint64_t char_count(std::string_view text) {
+  uint64_t n = 0;
+  for (char c : text) n += is_continuation(c) ? 0 : 1;
+  return n;
+}
+
+// The byte offset of the character `chars` characters after byte `from`,
+// or the end of the text.
+size_t advance_chars(std::string_view text, size_t from, uint64_t chars) {
+  size_t pos = from;
+  for (; chars > 0 && pos < text.size(); --chars) {
+    ++pos;
+    while (pos < text.size() && is_continuation(text[pos])) ++pos;
+  }
+  return pos;
+}
+
+// Unicode White_Space.
+bool is_white_space(utf8proc_int32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// The character at byte `pos` and its length in bytes; a byte that starts
+// no valid character counts as one non-space character.
+std::pair<utf8proc_int32_t, size_t> char_at(std::string_view text, size_t pos) {
+  utf8proc_int32_t c = -1;
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos);
+  const utf8proc_ssize_t n =
+      utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
+  if (n <= 0) return {-1, 1};
+  return {c, static_cast<size_t>(n)};
+}
+
+std::string trim(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size()) {
+    const auto [c, n] = char_at(text, begin);
+    if (!is_white_space(c)) break;
+    begin += n;
+  }
+  size_t end = text.size();
+  while (end > begin) {
+    size_t start = end - 1;
+    while (start > begin && is_continuation(text[start])) --start;
+    const auto [c, n] = char_at(text, start);
+    if (start + n != end || !is_white_space(c)) break;
+    end = start;
+  }
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::string substring(std::string_view text, int64_t start, std::optional<int64_t> end) {
+  const uint64_t first = start < 0 ? 0 : static_cast<uint64_t>(start);
+  const size_t begin = advance_chars(text, 0, first);
+  if (!end) return std::string(text.substr(begin));
+  size_t stop = 0;
+  if (*end >= 0) {
+    const auto last = static_cast<uint64_t>(*end);
+    if (last <= first) return std::string();
+    stop = advance_chars(text, begin, last - first);
+  } else {
+    // A negative end is a length, not a position from the end.
+    const uint64_t length = 0 - static_cast<uint64_t>(*end);
+    stop = advance_chars(text, begin, length);
+  }
+  return std::string(text.substr(begin, stop - begin));
+}
+
+// ---- index_of ----
+
+VData index_of(std::string_view hay, std::string_view needle) {
+  if (hay.empty()) return VData::empty_tuple();
+  const size_t at = hay.find(needle);
+  if (at == std::string_view::npos) return VData::empty_tuple();
+  return VData::integer(static_cast<int64_t>(char_count(hay.substr(0, at))));
+}
+
+const std::string& text_in(const VData& v) {
+  const auto* s = v.as<VDataEnum::String>();
+  if (!s) guard_failed(F::IndexOf, "on a non-text");
+  return *s->text;
+}
+
+VData run_index_of(const std::vector<RStatement>& args, VariableTable& table,
+                   const GSInfo& info) {
+  expect_args(F::IndexOf, args, 2);
+  const VData a = eval_arg(F::IndexOf, args, 0, table, info);
+  const VData b = eval_arg(F::IndexOf, args, 1, table, info);
+  const auto* ra = a.as<VDataEnum::Reference>();
+  const auto* rb = b.as<VDataEnum::Reference>();
+  if ((ra && !ra->cell) || (rb && !rb->cell)) guard_failed(F::IndexOf, "on an empty reference");
+  if (ra && rb) {
+    // The cell's lock is not re-entrant: one cell twice is answered unlocked.
+    if (ra->cell == rb->cell) return VData::integer(0);
+    CellLockPair locks(*ra->cell, *rb->cell);
+    return index_of(text_in(ra->cell->value), text_in(rb->cell->value));
+  }
+  if (ra) {
+    CellLock lock(*ra->cell);
+    return index_of(text_in(lock.value()), text_in(b));
+  }
+  if (rb) {
+    CellLock lock(*rb->cell);
+    return index_of(text_in(a), text_in(lock.value()));
+  }
+  return index_of(text_in(a), text_in(b));
+}
+
+// ---- regex ----
+
+// All non-overlapping matches, left to right. After an empty match the
+// search goes on one character later; an empty match right where the
+// previous match ended is no match of its own.
+std::vector<std::string> all_matches(const RE2& re, std::string_view text) {
+  std::vector<std::string> found;
+  const re2::StringPiece whole(text.data(), text.size());
+  size_t pos = 0;
+  std::optional<size_t> last_end;
+  while (pos <= text.size()) {
+    re2::StringPiece m;
+    if (!re.Match(whole, pos, text.size(), RE2::UNANCHORED, &m, 1)) break;
+    const auto start = static_cast<size_t>(m.data() - text.data());
+    const size_t end = start + m.size();
+    if (start == end) {
+      if (last_end != end) found.emplace_back();
+      if (start == text.size()) break;
+      pos = advance_chars(text, start, 1);
+    } else {
+      found.emplace_back(m.data(), m.size());
+      pos = end;
+    }
+    last_end = end;
+  }
+  return found;
+}
+
+VData run_regex(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  expect_args(F::Regex, args, 2);
+  const VData text = eval_arg(F::Regex, args, 0, table, info);
+  const VData pattern = eval_arg(F::Regex, args, 1, table, info);
+  const auto* t = text.as<VDataEnum::String>();
+  const auto* p = pattern.as<VDataEnum::String>();
+  if (!t || !p) guard_failed(F::Regex, "on a non-text");
+  RE2::Options options;
+  options.set_log_errors(false);
+  const RE2 re(re2::StringPiece(p->text->data(), p->text->size()), options);
+  if (!re.ok()) return VData::err(re.error());
+  std::vector<VData> matches;
+  for (std::string& m : all_matches(re, *t->text)) matches.push_back(VData::string(std::move(m)));
+  return VData::list(string_type(), std::move(matches));
+}
+
+// ---- the rest ----
+
+const std::string& as_text(F f, const VData& v) {
+  const auto* s = v.as<VDataEnum::String>();
+  if (!s) guard_failed(f, "on a non-text");
+  return *s->text;
+}
+
+int64_t as_int(F f, const VData& v) {
+  const auto* i = v.as<VDataEnum::Int>();
+  if (!i) guard_failed(f, "with a non-int position");
+  return i->value;
+}
+
+VData run_compare(F f, const std::vector<RStatement>& args, VariableTable& table,
+                  const GSInfo& info) {
+  expect_args(f, args, 2);
+  const VData a = eval_arg(f, args, 0, table, info);
+  const VData b = eval_arg(f, args, 1, table, info);
+  const std::string_view x = as_text(f, a);
+  const std::string_view y = as_text(f, b);
+  switch (f) {
+    case F::Contains: return VData::boolean(x.find(y) != std::string_view::npos);
+    case F::StartsWith: return VData::boolean(x.starts_with(y));
+    case F::EndsWith: return VData::boolean(x.ends_with(y));
+    default: guard_failed(f, "as a text comparison");
+  }
+}
+
+VData run_substring(const std::vector<RStatement>& args, VariableTable& table,
+                    const GSInfo& info) {
+  if (args.size() != 2 && args.size() != 3) guard_failed(F::Substring, "without 2 or 3 args");
+  const VData text = eval_arg(F::Substring, args, 0, table, info);
+  const int64_t start = as_int(F::Substring, eval_arg(F::Substring, args, 1, table, info));
+  std::optional<int64_t> end;
+  if (args.size() == 3) end = as_int(F::Substring, eval_arg(F::Substring, args, 2, table, info));
+  return VData::string(substring(as_text(F::Substring, text), start, end));
+}
+
+}  // namespace
+
+bool can_take_text(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  switch (f) {
+    case F::Contains: case F::StartsWith: case F::EndsWith: case F::Regex:
+      return args.size() == 2 && all_fit(args, string_type(), info);
+    case F::IndexOf: return args.size() == 2 && all_fit(args, string_or_reference(), info);
+    case F::Trim: return args.size() == 1 && fits(args[0], string_type(), info);
+    case F::Substring:
+      return (args.size() == 2 || args.size() == 3) && fits(args[0], string_type(), info) &&
+             all_fit({args.begin() + 1, args.end()}, int_type(), info);
+    default: guard_failed(f, "in the text group");
+  }
+}
+
+VType returns_text(F f, const std::vector<VType>&, const GlobalScriptInfo&) {
+  switch (f) {
+    case F::Contains: case F::StartsWith: case F::EndsWith:
+      return VType(VSingleType::Bool{});
+    case F::IndexOf: return VType::empty_tuple() | int_type();
+    case F::Trim: case F::Substring: return string_type();
+    case F::Regex:
+      return VType({VSingleType::List{string_type()}, VSingleType::EnumVariant{0, string_type()}});
+    default: guard_failed(f, "in the text group");
+  }
+}
+
+VData run_text(F f, const std::vector<RStatement>& args, VariableTable& table,
+               const GSInfo& info) {
+  switch (f) {
+    case F::Contains: case F::StartsWith: case F::EndsWith:
+      return run_compare(f, args, table, info);
+    case F::IndexOf: return run_index_of(args, table, info);
+    case F::Trim: {
+      expect_args(f, args, 1);
+      return VData::string(trim(as_text(f, eval_arg(f, args, 0, table, info))));
+    }
+    case F::Substring: return run_substring(args, table, info);
+    case F::Regex: return run_regex(args, table, info);
+    default: guard_failed(f, "in the text group");
+  }
+}
+
+}  // namespace script::builtins
