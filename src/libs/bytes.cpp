@@ -1,0 +1,304 @@
+#include "libs/bytes.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "libs/text.h"
+#include "parse/file.h"
+
+namespace libs {
+namespace {
+
+using script::VData;
+using script::VDataEnum;
+
+constexpr size_t kStringPiece = 64 * 1024;
+constexpr size_t kNumberLineLimit = 4096;
+
+void put_u64(std::string& out, uint64_t n) {
+  for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xFF);
+}
+
+// ---- writing ----
+
+// One step of the encoder: a value to encode, or a single byte to emit.
+struct WriteItem {
+  const VData* value;
+  char byte;
+};
+
+}  // namespace
+
+std::variant<std::monostate, BytesError> data_to_bytes(const VData& value, std::string& out) {
+  std::vector<WriteItem> work{{&value, 0}};
+  while (!work.empty()) {
+    WriteItem item = work.back();
+    work.pop_back();
+    if (!item.value) {
+      out += item.byte;
+      continue;
+    }
+    const auto& v = item.value->data.v;
+    if (auto* b = std::get_if<VDataEnum::Bool>(&v)) {
+      out += b->value ? 'B' : 'b';
+    } else if (auto* i = std::get_if<VDataEnum::Int>(&v)) {
+      out += '1';
+      put_u64(out, static_cast<uint64_t>(i->value));
+    } else if (std::holds_alternative<VDataEnum::Float>(v)) {
+      out += '6';
+      item.value->fmtgs(out);  // the shortest positional decimal
+      out += '\n';
+    } else if (auto* s = std::get_if<VDataEnum::String>(&v)) {
+      out += '"';
+      put_u64(out, s->text->size());
+      out += *s->text;
+    } else if (auto* e = std::get_if<VDataEnum::EnumVariant>(&v)) {
+      out += 'E';
+      put_u64(out, e->number);
+      work.push_back({&*e->inner, 0});
+    } else {
+      const std::vector<VData>* elements = nullptr;
+      if (auto* t = std::get_if<VDataEnum::Tuple>(&v)) {
+        out += 't';
+        elements = &*t->elements;
+      } else if (auto* l = std::get_if<VDataEnum::List>(&v)) {
+        out += 'l';
+        elements = &*l->elements;
+      } else {
+        return BytesError{"cannot use functions, references or threads in LibFunctions."};
+      }
+      work.push_back({nullptr, '\n'});
+      for (size_t k = elements->size(); k-- > 0;) {
+        work.push_back({&(*elements)[k], 0});
+        work.push_back({nullptr, '+'});
+      }
+    }
+  }
+  return std::monostate{};
+}
+
+// ---- reading ----
+
+namespace {
+
+// A value whose parts are still arriving.
+struct ReadFrame {
+  enum Kind { Tuple, List, Enum } kind;
+  uint64_t number = 0;  // of an enum variant
+  std::vector<VData> elements;
+};
+
+class Reader {
+ public:
+  explicit Reader(BufferedReader& in) : in_(in) {}
+
+  std::variant<VData, BytesError> run() {
+    for (;;) {
+      // Read one value start, which either completes a value or opens a frame.
+      std::optional<VData> done = read_start();
+      if (error_) return std::move(*error_);
+      // Fold finished values into their frames; a tuple or list then wants
+      // its next separator.
+      while (done) {
+        if (frames_.empty()) return std::move(*done);
+        ReadFrame& top = frames_.back();
+        if (top.kind == ReadFrame::Enum) {
+          VData inner = std::move(*done);
+          uint64_t number = top.number;
+          frames_.pop_back();
+          done = VData::enum_variant(number, std::move(inner));
+          continue;
+        }
+        top.elements.push_back(std::move(*done));
+        done = after_element();
+        if (error_) return std::move(*error_);
+      }
+    }
+  }
+
+ private:
+  // At a tuple or list: a line feed closes it, any other byte announces an
+  // element. Returns the closed value, or nothing when an element follows.
+  std::optional<VData> after_element() {
+    uint8_t sep;
+    if (!byte(sep, "the byte after a tuple or list element")) return std::nullopt;
+    if (sep != '\n') return std::nullopt;
+    ReadFrame top = std::move(frames_.back());
+    frames_.pop_back();
+    if (top.kind == ReadFrame::List) return VData::list(script::VType{}, std::move(top.elements));
+    return VData::tuple(std::move(top.elements));
+  }
+
+  std::optional<VData> read_start() {
+    uint8_t tag;
+    if (!byte(tag, "the tag of a value")) return std::nullopt;
+    switch (tag) {
+      case 'b': return VData::boolean(false);
+      case 'B': return VData::boolean(true);
+      case '1': {
+        uint64_t n;
+        if (!u64(n, "an integer")) return std::nullopt;
+        return VData::integer(static_cast<int64_t>(n));
+      }
+      case '5': {
+        uint64_t n;
+        if (!u64(n, "a float")) return std::nullopt;
+        double d;
+        static_assert(sizeof d == sizeof n);
+        std::memcpy(&d, &n, sizeof d);
+        return VData::floating(d);
+      }
+      case '2': return text_int();
+      case '6': return text_float();
+      case '"': return string();
+      case 't':
+      case 'l':
+        frames_.push_back({tag == 't' ? ReadFrame::Tuple : ReadFrame::List, 0, {}});
+        return after_element();
+      case 'E': {
+        uint64_t n;
+        if (!u64(n, "an enum variant number")) return std::nullopt;
+        frames_.push_back({ReadFrame::Enum, n, {}});
+        return std::nullopt;
+      }
+      default: {
+        std::string c;
+        parse::append_utf8(c, tag);
+        fail("not yet implemented: data_from_bytes: found '" + c + "'.");
+        return std::nullopt;
+      }
+    }
+  }
+
+  std::optional<VData> string() {
+    uint64_t len;
+    if (!u64(len, "the length of a string")) return std::nullopt;
+    std::string bytes;
+    if (len > bytes.max_size()) {
+      fail("a library sent a string of " + std::to_string(len) +
+           " bytes, more than can be stored");
+      return std::nullopt;
+    }
+    // Grow only with the bytes that actually arrive.
+    while (len > 0) {
+      size_t piece = static_cast<size_t>(std::min<uint64_t>(len, kStringPiece));
+      if (!check(in_.read_exact(piece, bytes), "the bytes of a string")) return std::nullopt;
+      len -= piece;
+    }
+    return VData::string(decode_lossy(bytes));
+  }
+
+  bool number_line(std::string& text, const char* what) {
+    switch (in_.read_line(text, kNumberLineLimit)) {
+      case BufferedReader::LineStatus::Ok: text.pop_back(); return true;
+      case BufferedReader::LineStatus::End: return true;  // the text ends with the output
+      case BufferedReader::LineStatus::Error: return check(ReadStatus::Error, what);
+      case BufferedReader::LineStatus::TooLong:
+        fail(std::string("a library sent ") + what + " longer than " +
+             std::to_string(kNumberLineLimit) + " bytes");
+        return false;
+    }
+    return false;
+  }
+
+  std::optional<VData> text_int() {
+    std::string text;
+    if (!number_line(text, "an integer text")) return std::nullopt;
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    bool ok = ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() &&
+              digits.front() != '+' && !(digits.front() == '-' && text.front() == '+');
+    if (!ok) {
+      fail("a library sent an integer text that is not a 64-bit decimal integer: '" +
+           decode_lossy(text) + "'");
+      return std::nullopt;
+    }
+    return VData::integer(value);
+  }
+
+  std::optional<VData> text_float() {
+    std::string text;
+    if (!number_line(text, "a float text")) return std::nullopt;
+    std::optional<double> value = parse_float(text);
+    if (!value) {
+      fail("a library sent a float text that is not a decimal number: '" + decode_lossy(text) +
+           "'");
+      return std::nullopt;
+    }
+    return VData::floating(*value);
+  }
+
+  // Sign, then digits with an optional fraction and exponent, or one of the
+  // words inf, infinity and nan in any letter case.
+  static std::optional<double> parse_float(const std::string& text) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::string rest = text.substr(i);
+    std::string lower;
+    for (char c : rest) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    bool word = lower == "inf" || lower == "infinity" || lower == "nan";
+    if (!word) {
+      size_t k = 0, digits = 0;
+      while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9') ++k, ++digits;
+      if (k < rest.size() && rest[k] == '.') {
+        ++k;
+        while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9') ++k, ++digits;
+      }
+      if (digits == 0) return std::nullopt;
+      if (k < rest.size() && (rest[k] == 'e' || rest[k] == 'E')) {
+        ++k;
+        if (k < rest.size() && (rest[k] == '+' || rest[k] == '-')) ++k;
+        size_t exp_digits = 0;
+        while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9') ++k, ++exp_digits;
+        if (exp_digits == 0) return std::nullopt;
+      }
+      if (k != rest.size()) return std::nullopt;
+    }
+    // The text is checked; strtod (C locale) also rounds overflow to
+    // infinity and underflow to zero.
+    double value = std::strtod(rest.c_str(), nullptr);
+    return text[0] == '-' ? -value : value;
+  }
+
+  bool byte(uint8_t& out, const char* what) { return check(in_.read_byte(out), what); }
+
+  bool u64(uint64_t& out, const char* what) {
+    std::string bytes;
+    if (!check(in_.read_exact(8, bytes), what)) return false;
+    out = 0;
+    for (unsigned char c : bytes) out = (out << 8) | c;
+    return true;
+  }
+
+  bool check(ReadStatus status, const char* what) {
+    switch (status) {
+      case ReadStatus::Ok: return true;
+      case ReadStatus::End:
+        fail(std::string("a library's output ended while reading ") + what);
+        return false;
+      case ReadStatus::Error:
+        fail(std::string("couldn't read ") + what + " from a library: " + in_.error());
+        return false;
+    }
+    return false;
+  }
+
+  void fail(std::string message) { error_ = BytesError{std::move(message)}; }
+
+  BufferedReader& in_;
+  std::vector<ReadFrame> frames_;
+  std::optional<BytesError> error_;
+};
+
+}  // namespace
+
+std::variant<VData, BytesError> data_from_bytes(BufferedReader& in) { return Reader(in).run(); }
+
+}  // namespace libs
