@@ -128,6 +128,16 @@ struct RFunction {
   VData run(VariableTable& table, const GSInfo& info) const;
 };
 
+// The static output type of a call of `f` with arguments of these types: the
+// union of the outputs of the map entries that apply, in map order. An entry
+// applies when, at every position, an argument alternative is equal to the
+// entry's single type, or, for an alternative equal to none of the
+// parameter's alternatives, fits in it. When no entry applies although every
+// argument has an alternative, the union of all entries' outputs (a sound
+// answer for run-time argument types that match no declared combination).
+VType call_out_type(const RFunction& f, const std::vector<VType>& args,
+                    const GlobalScriptInfo& info);
+
 struct RScript {
   RFunction main;
   GSInfo info;

@@ -1,0 +1,164 @@
+// The runnable tree's static output types. The interpreter is in
+// code_runnable/.
+#include "script/code_runnable.h"
+
+#include <algorithm>
+
+#include "script/fatal.h"
+
+namespace script {
+
+namespace {
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+std::vector<VType> outs(const std::vector<RStatement>& statements, const GlobalScriptInfo& info) {
+  std::vector<VType> types;
+  types.reserve(statements.size());
+  for (const auto& s : statements) types.push_back(s.out(info));
+  return types;
+}
+
+bool holds_equal(const VType& t, const VSingleType& single) {
+  for (const auto& alt : t.types) {
+    if (alt == single) return true;
+  }
+  return false;
+}
+
+// Does an alternative of `arg` select the entry type `entry` of a parameter
+// declared as `param`?
+bool selects(const VType& arg, const VSingleType& entry, const VType& param,
+             const GlobalScriptInfo& info) {
+  for (const auto& alt : arg.types) {
+    if (alt == entry) return true;
+    if (!holds_equal(param, alt) && VType(alt).fits_in(VType(entry), info).empty()) return true;
+  }
+  return false;
+}
+
+VType switch_out(const RStatementEnum::Switch& s, const GlobalScriptInfo& info) {
+  VType switched = s.switched.out(info);
+  VType result;
+  bool uncovered = switched.types.empty();
+  for (const auto& alt : switched.types) {
+    const RStatement* action = nullptr;
+    for (const auto& [case_type, case_action] : s.cases) {
+      if (VType(alt).fits_in(case_type, info).empty()) {
+        action = &case_action;
+        break;
+      }
+    }
+    if (action) {
+      result |= action->out(info);
+    } else {
+      uncovered = true;
+    }
+  }
+  if (uncovered) result |= VType::empty_tuple();
+  return result;
+}
+
+}  // namespace
+
+VType call_out_type(const RFunction& f, const std::vector<VType>& args,
+                    const GlobalScriptInfo& info) {
+  VType result;
+  bool any = false;
+  for (const auto& entry : f.input_output_map) {
+    size_t n = std::min(entry.args.size(), args.size());
+    bool applies = true;
+    for (size_t i = 0; i < n && applies; i++) {
+      const VType& param = i < f.input_types.size() ? f.input_types[i] : VType();
+      applies = selects(args[i], entry.args[i], param, info);
+    }
+    if (applies) {
+      result |= entry.out;
+      any = true;
+    }
+  }
+  if (any) return result;
+  for (const auto& a : args) {
+    if (a.types.empty()) return result;  // such a call never happens
+  }
+  for (const auto& entry : f.input_output_map) result |= entry.out;
+  return result;
+}
+
+RStatement RStatementEnum::to() && {
+  RStatement s;
+  s.statement = Box<RStatementEnum>(std::move(*this));
+  return s;
+}
+
+VType RStatement::out(const GlobalScriptInfo& info) const {
+  if (output_to) return VType::empty_tuple();
+  if (forced_output_type) return *forced_output_type;
+  return statement->out(info);
+}
+
+VType RBlock::out(const GlobalScriptInfo& info) const {
+  if (statements.empty()) return VType::empty_tuple();
+  return statements.back().out(info);
+}
+
+std::optional<VType> RFunction::out(const std::vector<VSingleType>& args) const {
+  for (const auto& entry : input_output_map) {
+    if (entry.args == args) return entry.out;
+  }
+  return std::nullopt;
+}
+
+VType RStatementEnum::out(const GlobalScriptInfo& info) const {
+  using E = RStatementEnum;
+  return std::visit(
+      Overload{
+          [&](const E::Value& x) { return VType(x.value.out_single()); },
+          [&](const E::Tuple& x) { return VType(VSingleType::Tuple{outs(x.elements, info)}); },
+          [&](const E::List& x) {
+            VType element;
+            for (const auto& e : x.elements) element |= e.out(info);
+            return VType(VSingleType::List{std::move(element)});
+          },
+          [&](const E::Variable& x) {
+            if (!x.is_ref) return x.type;
+            VType t;
+            for (const auto& alt : x.type.types) t.types.push_back(VSingleType::reference_to(alt));
+            return t;
+          },
+          [&](const E::FunctionCall& x) { return call_out_type(*x.function, outs(x.args, info), info); },
+          [&](const E::BuiltinFunctionCall& x) {
+            return builtins::returns(x.builtin, outs(x.args, info), info);
+          },
+          [&](const E::LibFunctionCall& x) { return x.out; },
+          [&](const E::Block& x) { return x.block.out(info); },
+          [&](const E::If& x) {
+            VType t = x.then.out(info);
+            return t | (x.otherwise ? x.otherwise->out(info) : VType::empty_tuple());
+          },
+          [&](const E::Loop& x) { return x.body.out(info).matches().second; },
+          [&](const E::For& x) { return VType::empty_tuple() | x.body.out(info).matches().second; },
+          [&](const E::Switch& x) { return switch_out(x, info); },
+          [&](const E::Match& x) {
+            VType t = VType::empty_tuple();
+            for (const auto& arm : x.arms) t |= arm.second.out(info);
+            return t;
+          },
+          [&](const E::IndexFixed& x) {
+            auto t = x.statement.out(info).get(x.index, info);
+            if (!t) internal_error("fixed index without an element type");
+            return *t;
+          },
+          [&](const E::EnumVariant& x) {
+            return VType(VSingleType::EnumVariant{x.number, x.inner.out(info)});
+          },
+      },
+      v);
+}
+
+}  // namespace script

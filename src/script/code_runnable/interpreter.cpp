@@ -1,0 +1,273 @@
+// The interpreter: walks the runnable tree on a table of shared cells. It
+// holds at most one cell lock at a time, and never while a statement runs.
+#include <utility>
+
+#include "libs/lib.h"
+#include "script/code_runnable.h"
+#include "script/code_runnable/stack_guard.h"
+#include "script/fatal.h"
+
+namespace script {
+
+namespace {
+
+using E = RStatementEnum;
+
+// A value whose kind does not fit its static type; the compiler admits this
+// only for a variable that no assignment has reached yet.
+[[noreturn]] void unassigned_stop(std::string_view what) {
+  std::string msg(what);
+  msg += " (was a variable read before any assignment reached it?)";
+  fatal_stop(msg);
+}
+
+const Cell& cell_at(const VariableTable& table, uint64_t slot) {
+  if (slot >= table.size()) internal_error("variable slot outside the table");
+  return table[slot];
+}
+
+// Replaces a cell's content; the old content is dropped after unlocking.
+void store(VariableCell& cell, VData value) {
+  {
+    CellLock lock(cell);
+    std::swap(lock.value(), value);
+  }
+}
+
+VData read(VariableCell& cell) {
+  CellLock lock(cell);
+  return lock.value().clone();
+}
+
+VData run_block(const RBlock& block, VariableTable& table, const GSInfo& info) {
+  VData last;
+  for (const auto& s : block.statements) last = s.run(table, info);
+  return last;
+}
+
+VData run_call(const E::FunctionCall& x, VariableTable& table, const GSInfo& info) {
+  const RFunction& f = *x.function;
+  if (x.args.size() < f.inputs.size()) internal_error("call with fewer arguments than parameters");
+  // Argument i is stored before argument i + 1 runs.
+  for (size_t i = 0; i < f.inputs.size(); i++) {
+    VData arg = x.args[i].run(table, info);
+    store(*cell_at(table, f.inputs[i]), std::move(arg));
+  }
+  return run_block(f.block, table, info);
+}
+
+VData run_lib_call(const E::LibFunctionCall& x, VariableTable& table, const GSInfo& info) {
+  std::vector<VData> args;
+  args.reserve(x.args.size());
+  for (const auto& a : x.args) args.push_back(a.run(table, info));
+  if (x.lib >= info->libs.size() || !info->libs[x.lib]) {
+    internal_error("library index outside the script's libraries");
+  }
+  return info->libs[x.lib]->call(x.function, args);
+}
+
+// Decodes the UTF-8 character at `i` and returns its length (1 for a byte
+// that starts no character, so a broken text still advances).
+size_t char_len(const std::string& s, size_t i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+  return std::min(n, s.size() - i);
+}
+
+// One pass of a `for` body with `item` in a fresh cell; true when the body's
+// value matched and ends the loop (its result in `result`).
+bool for_pass(const E::For& x, VariableTable& copy, const GSInfo& info, VData item,
+              VData& result) {
+  copy[x.slot] = make_cell(std::move(item));
+  auto m = VDataEnum::matches(x.body.run(copy, info));
+  if (!m) return false;
+  result = std::move(*m);
+  return true;
+}
+
+VData run_for(const E::For& x, VariableTable& table, const GSInfo& info) {
+  VData container = x.container.run(table, info);
+  cell_at(table, x.slot);
+  VariableTable copy = table;  // once per loop: the loop variable's cells stay private
+  VData result;
+  if (auto* n = container.as<VDataEnum::Int>()) {
+    for (int64_t i = 0; i < n->value; i++) {
+      if (for_pass(x, copy, info, VData::integer(i), result)) return result;
+    }
+  } else if (auto* s = container.as<VDataEnum::String>()) {
+    const std::string& text = s->text.get();
+    for (size_t i = 0; i < text.size();) {
+      size_t len = char_len(text, i);
+      if (for_pass(x, copy, info, VData::string(text.substr(i, len)), result)) return result;
+      i += len;
+    }
+  } else if (auto* t = container.as<VDataEnum::Tuple>()) {
+    for (const auto& e : t->elements.get()) {
+      if (for_pass(x, copy, info, e.clone(), result)) return result;
+    }
+  } else if (auto* l = container.as<VDataEnum::List>()) {
+    for (const auto& e : l->elements.get()) {
+      if (for_pass(x, copy, info, e.clone(), result)) return result;
+    }
+  } else if (auto* f = container.as<VDataEnum::Function>()) {
+    while (true) {
+      auto item = VDataEnum::matches(run_block(f->function->block, copy, info));
+      if (!item) break;
+      if (for_pass(x, copy, info, std::move(*item), result)) return result;
+    }
+  }
+  // Any other kind yields no items, like the empty tuple of a variable that
+  // no assignment has reached: the loop runs no pass.
+  return result;
+}
+
+VData run_switch(const E::Switch& x, VariableTable& table, const GSInfo& info) {
+  VData value = x.switched.run(table, info);
+  VType t(value.out_single());
+  for (const auto& [case_type, action] : x.cases) {
+    if (t.fits_in(case_type, *info).empty()) return action.run(table, info);
+  }
+  return VData();
+}
+
+VData run_match(const E::Match& x, VariableTable& table, const GSInfo& info) {
+  for (const auto& [condition, action] : x.arms) {
+    auto m = VDataEnum::matches(condition.run(table, info));
+    if (!m) continue;
+    VariableCell& cell = *cell_at(table, x.slot);
+    VData previous = std::move(*m);
+    {
+      CellLock lock(cell);
+      std::swap(lock.value(), previous);
+    }
+    VData result = action.run(table, info);
+    store(cell, std::move(previous));
+    return result;
+  }
+  return VData();
+}
+
+VData run_if(const E::If& x, VariableTable& table, const GSInfo& info) {
+  VData c = x.condition.run(table, info);
+  auto* b = c.as<VDataEnum::Bool>();
+  if (!b) unassigned_stop("if condition is not a bool");
+  if (b->value) return x.then.run(table, info);
+  if (x.otherwise) return x.otherwise->run(table, info);
+  return VData();
+}
+
+VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
+  VType element;
+  std::vector<VData> values;
+  values.reserve(x.elements.size());
+  for (const auto& e : x.elements) {
+    values.push_back(e.run(table, info));
+    VSingleType t = values.back().out_single();
+    bool known = false;
+    for (const auto& alt : element.types) known = known || alt == t;
+    if (!known) element.types.push_back(std::move(t));
+  }
+  return VData::list(std::move(element), std::move(values));
+}
+
+}  // namespace
+
+VData RStatementEnum::run(VariableTable& table, const GSInfo& info) const {
+  switch (v.index()) {
+    case 0:
+      return std::get<Value>(v).value.clone();
+    case 1: {
+      const auto& x = std::get<Tuple>(v);
+      std::vector<VData> values;
+      values.reserve(x.elements.size());
+      for (const auto& e : x.elements) values.push_back(e.run(table, info));
+      return VData::tuple(std::move(values));
+    }
+    case 2:
+      return run_list(std::get<List>(v), table, info);
+    case 3: {
+      const auto& x = std::get<Variable>(v);
+      const Cell& cell = cell_at(table, x.slot);
+      if (x.is_ref) return VData::reference(cell);
+      return read(*cell);
+    }
+    case 4:
+      return run_call(std::get<FunctionCall>(v), table, info);
+    case 5: {
+      const auto& x = std::get<BuiltinFunctionCall>(v);
+      return builtins::run(x.builtin, x.args, table, info);
+    }
+    case 6:
+      return run_lib_call(std::get<LibFunctionCall>(v), table, info);
+    case 7:
+      return run_block(std::get<Block>(v).block, table, info);
+    case 8:
+      return run_if(std::get<If>(v), table, info);
+    case 9: {
+      const auto& x = std::get<Loop>(v);
+      while (true) {
+        if (auto m = VDataEnum::matches(x.body.run(table, info))) return std::move(*m);
+      }
+    }
+    case 10:
+      return run_for(std::get<For>(v), table, info);
+    case 11:
+      return run_switch(std::get<Switch>(v), table, info);
+    case 12:
+      return run_match(std::get<Match>(v), table, info);
+    case 13: {
+      const auto& x = std::get<IndexFixed>(v);
+      auto element = x.statement.run(table, info).get(x.index);
+      if (!element) unassigned_stop("fixed index " + std::to_string(x.index) + " has no element");
+      return std::move(*element);
+    }
+    case 14: {
+      const auto& x = std::get<EnumVariant>(v);
+      return VData::enum_variant(x.number, x.inner.run(table, info));
+    }
+    default:
+      internal_error("unknown statement kind");
+  }
+}
+
+VData RStatement::run(VariableTable& table, const GSInfo& info) const {
+  code_runnable::check_stack();
+  VData value = statement->run(table, info);
+  if (!output_to) return value;
+  auto [slot, derefs] = *output_to;
+  Cell cell = cell_at(table, slot);
+  for (uint64_t i = 0; i < derefs; i++) {
+    Cell next;
+    {
+      CellLock lock(*cell);
+      auto* ref = lock.value().as<VDataEnum::Reference>();
+      if (!ref) unassigned_stop("cannot assign through a dereference: the value is no reference");
+      next = ref->cell;
+    }
+    cell = std::move(next);
+  }
+  store(*cell, std::move(value));
+  return VData();
+}
+
+VData RBlock::run(VariableTable& table, const GSInfo& info) const {
+  return run_block(*this, table, info);
+}
+
+VData RFunction::run(VariableTable& table, const GSInfo& info) const {
+  return run_block(block, table, info);
+}
+
+VData RScript::run(std::vector<std::string> args) const {
+  std::vector<VData> strings;
+  strings.reserve(args.size());
+  for (auto& a : args) strings.push_back(VData::string(std::move(a)));
+  uint64_t n = std::max<uint64_t>(info->var_count, 1);
+  VariableTable table;
+  table.reserve(n);
+  table.push_back(make_cell(VData::list(VType(VSingleType::String{}), std::move(strings))));
+  for (uint64_t i = 1; i < n; i++) table.push_back(make_cell());
+  return main.block.run(table, info);
+}
+
+}  // namespace script

@@ -1,0 +1,150 @@
+// The frame of the compile: the entry, functions with their trial compiles
+// per combination of parameter alternatives, blocks, and names in types.
+#include <utf8proc.h>
+
+#include "script/fatal.h"
+#include "script/to_runnable.h"
+
+namespace script::to_runnable {
+
+std::string custom_type_key(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(name.data());
+  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(name.size());
+  while (left > 0) {
+    utf8proc_int32_t c = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
+    if (n <= 0) {  // not UTF-8: keep the byte as it is
+      out += static_cast<char>(*p);
+      p++;
+      left--;
+      continue;
+    }
+    utf8proc_uint8_t buf[4];
+    utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(c), buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(m));
+    p += n;
+    left -= n;
+  }
+  return out;
+}
+
+Error stype(VType& t, GlobalScriptInfo& info) {
+  for (auto& alt : t.types) {
+    if (auto e = stype(alt, info)) return e;
+  }
+  return std::nullopt;
+}
+
+Error stype(VSingleType& t, GlobalScriptInfo& info) {
+  if (auto* x = t.as<VSingleType::Tuple>()) {
+    for (auto& p : x->positions) {
+      if (auto e = stype(p, info)) return e;
+    }
+  } else if (auto* x = t.as<VSingleType::List>()) {
+    return stype(x->element, info);
+  } else if (auto* x = t.as<VSingleType::Thread>()) {
+    return stype(x->result, info);
+  } else if (auto* x = t.as<VSingleType::Function>()) {
+    for (auto& sig : x->signatures) {
+      for (auto& a : sig.args) {
+        if (auto e = stype(a, info)) return e;
+      }
+      if (auto e = stype(sig.out, info)) return e;
+    }
+  } else if (auto* x = t.as<VSingleType::Reference>()) {
+    return stype(*x->inner, info);
+  } else if (auto* x = t.as<VSingleType::EnumVariant>()) {
+    return stype(x->inner, info);
+  } else if (auto* x = t.as<VSingleType::EnumVariantS>()) {
+    auto [it, fresh] = info.enum_variants.try_emplace(x->name, info.enum_variants.size());
+    (void)fresh;
+    uint64_t number = it->second;
+    VType inner = std::move(x->inner);
+    if (auto e = stype(inner, info)) return e;
+    t = VSingleType::EnumVariant{number, std::move(inner)};
+  } else if (auto* x = t.as<VSingleType::CustomTypeS>()) {
+    auto it = info.custom_type_names.find(custom_type_key(x->name));
+    if (it == info.custom_type_names.end()) {
+      return ToRunnableError{ToRunnableError::UnknownTypeName{x->name}};
+    }
+    t = VSingleType::CustomType{it->second};
+  }
+  return std::nullopt;
+}
+
+Error block(const SBlock& b, GlobalScriptInfo& info, LInfo scope, RBlock& out) {
+  out.statements.clear();
+  out.statements.reserve(b.statements.size());
+  for (const auto& s : b.statements) {
+    RStatement r;
+    if (auto e = statement(s, info, scope, r)) return e;
+    out.statements.push_back(std::move(r));
+  }
+  return std::nullopt;
+}
+
+Error get_all_functions(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,
+                        std::vector<VSingleType>& combination,
+                        std::vector<RFunction::IoEntry>& map) {
+  if (combination.size() >= f.inputs.size()) {
+    for (size_t i = 0; i < f.inputs.size(); i++) {
+      VSingleType t = combination[i];
+      if (auto e = stype(t, info)) return e;
+      scope.vars[f.inputs[i].first].second = VType(std::move(t));
+    }
+    RBlock trial;
+    if (auto e = block(f.block, info, scope, trial)) return e;
+    map.push_back({combination, trial.out(info)});
+    return std::nullopt;
+  }
+  for (const auto& alt : f.inputs[combination.size()].second.types) {
+    VSingleType t = alt;
+    if (auto e = stype(t, info)) return e;
+    combination.push_back(std::move(t));
+    Error e = get_all_functions(f, info, scope, combination, map);
+    combination.pop_back();
+    if (e) return e;
+  }
+  return std::nullopt;
+}
+
+Error function(const SFunction& f, GlobalScriptInfo& info, LInfo scope, RFunction& out) {
+  out = RFunction{};
+  for (const auto& [name, declared] : f.inputs) {
+    VType t = declared;
+    if (auto e = stype(t, info)) return e;
+    uint64_t slot = info.new_slot();
+    scope.vars[name] = {slot, t};
+    out.inputs.push_back(slot);
+    out.input_types.push_back(std::move(t));
+  }
+  std::vector<VSingleType> combination;
+  if (auto e = get_all_functions(f, info, scope, combination, out.input_output_map)) return e;
+  for (size_t i = 0; i < f.inputs.size(); i++) {
+    scope.vars[f.inputs[i].first].second = out.input_types[i];
+  }
+  return block(f.block, info, std::move(scope), out.block);
+}
+
+Compiled to_runnable(SFunction main, GlobalScriptInfo info) {
+  auto fail = [&](ToRunnableError e) {
+    return Compiled(std::pair{std::move(e), std::make_shared<const GlobalScriptInfo>(std::move(info))});
+  };
+  if (main.inputs.size() != 1 || main.inputs[0].first != "args") {
+    return fail(ToRunnableError{ToRunnableError::MainFunctionWrongInput{}});
+  }
+  if (!(main.inputs[0].second == VType(VSingleType::List{VType(VSingleType::String{})}))) {
+    internal_error("main input args is not a list of strings");
+  }
+  RFunction compiled;
+  if (auto e = function(main, info, LInfo{}, compiled)) return fail(std::move(*e));
+  if (compiled.inputs.size() != 1) {
+    return fail(ToRunnableError{ToRunnableError::MainFunctionWrongInput{}});
+  }
+  RScript script{std::move(compiled), std::make_shared<const GlobalScriptInfo>(std::move(info))};
+  return Compiled(std::move(script));
+}
+
+}  // namespace script::to_runnable

@@ -1,0 +1,354 @@
+// Compiling one statement: its kind into an operation, then its annotation
+// and its assignment. Every static check of the language happens here.
+#include "libs/lib.h"
+#include "script/fatal.h"
+#include "script/to_runnable.h"
+
+namespace script::to_runnable {
+
+namespace {
+
+using S = SStatementEnum;
+using R = RStatementEnum;
+using Err = ToRunnableError;
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+// The operation being built, or the first error.
+using Op = std::variant<R, Err>;
+
+Op op(R::Variant v) { return R{std::move(v)}; }
+Op fail(Err::Variant v) { return Err{std::move(v)}; }
+
+VType bool_type() { return VType(VSingleType::Bool{}); }
+
+Error statements(const std::vector<SStatement>& in, GlobalScriptInfo& info, LInfo& scope,
+                 std::vector<RStatement>& out) {
+  out.reserve(in.size());
+  for (const auto& s : in) {
+    RStatement r;
+    if (auto e = statement(s, info, scope, r)) return e;
+    out.push_back(std::move(r));
+  }
+  return std::nullopt;
+}
+
+std::vector<VType> outs(const std::vector<RStatement>& rs, const GlobalScriptInfo& info) {
+  std::vector<VType> types;
+  types.reserve(rs.size());
+  for (const auto& r : rs) types.push_back(r.out(info));
+  return types;
+}
+
+void warn_shadowing(const std::string& name, const VType& assigned, const VType& original) {
+  write_stderr("Warn: shadowing variable " + name + " because statement's output type " +
+               assigned.to_string() + " does not fit in the original variable's " +
+               original.to_string() +
+               ". This might become an error in the future, or it might stop shadowing the "
+               "variiable entirely - for stable scripts, avoid this by giving the variable a "
+               "different name.\n");
+}
+
+Op call(const S::FunctionCall& x, GlobalScriptInfo& info, LInfo& scope) {
+  std::vector<RStatement> args;
+  if (auto e = statements(x.args, info, scope, args)) return *e;
+  if (auto it = scope.fns.find(x.name); it != scope.fns.end()) {
+    const RFunction& f = *it->second;
+    if (args.size() != f.inputs.size()) {
+      return fail(Err::ArgumentCountMismatch{x.name, f.inputs.size(), args.size()});
+    }
+    for (size_t i = 0; i < args.size(); i++) {
+      VType found = args[i].out(info);
+      auto problem = found.fits_in(f.input_types[i], info);
+      if (!problem.empty()) {
+        return fail(Err::TypeMismatch{f.input_types[i], std::move(found), VType(std::move(problem))});
+      }
+    }
+    return op(R::FunctionCall{it->second, std::move(args)});
+  }
+  if (auto builtin = builtins::get(x.name)) {
+    std::vector<VType> types = outs(args, info);
+    if (!builtins::can_take(*builtin, types, info)) {
+      return fail(Err::BuiltinArgumentsRejected{*builtin, x.name, std::move(types)});
+    }
+    return op(R::BuiltinFunctionCall{*builtin, std::move(args)});
+  }
+  if (auto it = info.lib_fns.find(x.name); it != info.lib_fns.end()) {
+    auto [lib, fn] = it->second;
+    if (lib >= info.libs.size() || !info.libs[lib] || fn >= info.libs[lib]->functions().size()) {
+      internal_error("library function registered without its library");
+    }
+    const libs::LibFunction& f = info.libs[lib]->functions()[fn];
+    if (args.size() != f.args.size()) {
+      return fail(Err::ArgumentCountMismatch{x.name, f.args.size(), args.size()});
+    }
+    std::vector<VType> types = outs(args, info);
+    for (size_t i = 0; i < types.size(); i++) {
+      if (!types[i].fits_in(f.args[i], info).empty()) {
+        return fail(Err::LibraryArgumentsRejected{x.name, std::move(types)});
+      }
+    }
+    return op(R::LibFunctionCall{lib, fn, std::move(args), f.out});
+  }
+  return fail(Err::UndefinedFunction{x.name});
+}
+
+Op if_(const S::If& x, GlobalScriptInfo& info, LInfo& scope) {
+  R::If r;
+  if (auto e = statement(x.condition, info, scope, r.condition)) return *e;
+  VType found = r.condition.out(info);
+  auto problem = found.fits_in(bool_type(), info);
+  if (!problem.empty()) return fail(Err::TypeMismatch{bool_type(), found, VType(std::move(problem))});
+  if (auto e = statement(x.then, info, scope, r.then)) return *e;
+  if (x.otherwise) {
+    r.otherwise.emplace();
+    if (auto e = statement(*x.otherwise, info, scope, *r.otherwise)) return *e;
+  }
+  return op(std::move(r));
+}
+
+Op for_(const S::For& x, GlobalScriptInfo& info, const LInfo& scope) {
+  LInfo inner = scope;
+  R::For r;
+  if (auto e = statement(x.container, info, inner, r.container)) return *e;
+  VType item = r.container.out(info).inner_types();
+  if (item.types.empty()) return fail(Err::ForContainerNotIterable{});
+  r.slot = info.new_slot();
+  inner.vars[x.var] = {r.slot, std::move(item)};
+  if (auto e = statement(x.body, info, inner, r.body)) return *e;
+  return op(std::move(r));
+}
+
+Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
+  auto it = scope.vars.find(x.var);
+  if (it == scope.vars.end()) return fail(Err::UndefinedVariable{x.var});
+  uint64_t slot = it->second.first;
+  VType switched = it->second.second;
+  R::Switch r;
+  for (const auto& [case_type, action] : x.cases) {
+    VType t = case_type;
+    if (auto e = stype(t, info)) return *e;
+    scope.vars[x.var].second = t;
+    RStatement a;
+    Error e = statement(action, info, scope, a);
+    if (e) return *e;
+    r.cases.emplace_back(std::move(t), std::move(a));
+  }
+  scope.vars[x.var].second = switched;
+  if (x.force) {
+    VType uncovered;
+    for (const auto& alt : switched.types) {
+      VType one(alt);
+      bool covered = false;
+      for (const auto& c : r.cases) covered = covered || one.fits_in(c.first, info).empty();
+      if (!covered) {
+        make_readable(one, info);
+        uncovered |= one;
+      }
+    }
+    if (!uncovered.types.empty()) return fail(Err::SwitchNotExhaustive{std::move(uncovered)});
+  }
+  r.switched = R{R::Variable{slot, switched, false}}.to();
+  return op(std::move(r));
+}
+
+// The success type of a match condition's type, or the error for a tuple
+// of two or more positions; `can_fail` tells whether it can fail.
+std::variant<VType, Err> match_success(const VType& cond, bool& can_fail) {
+  VType success;
+  can_fail = false;
+  for (const auto& alt : cond.types) {
+    if (alt.is<VSingleType::Bool>()) {
+      can_fail = true;
+      success |= VType(alt);
+    } else if (auto* t = alt.as<VSingleType::Tuple>()) {
+      if (t->positions.empty()) {
+        can_fail = true;
+      } else if (t->positions.size() == 1) {
+        success |= t->positions[0];
+      } else {
+        return Err{Err::InvalidMatchCondition{cond}};
+      }
+    } else if (alt.is<VSingleType::EnumVariant>()) {
+      can_fail = true;
+    } else {
+      success |= VType(alt);
+    }
+  }
+  return success;
+}
+
+Op match_(const S::Match& x, GlobalScriptInfo& info, LInfo& scope) {
+  auto it = scope.vars.find(x.var);
+  if (it == scope.vars.end()) return fail(Err::UndefinedVariable{x.var});
+  uint64_t slot = it->second.first;
+  VType original = it->second.second;
+  R::Match r{slot, {}};
+  for (const auto& [condition, action] : x.arms) {
+    RStatement c;
+    if (auto e = statement(condition, info, scope, c)) return *e;
+    VType cond = c.out(info);
+    bool can_fail = false;
+    auto success = match_success(cond, can_fail);
+    if (auto* e = std::get_if<Err>(&success)) return std::move(*e);
+    VType& ok = std::get<VType>(success);
+    if (!can_fail) {
+      write_stderr("WARN: Irrefutable match condition with return type " + cond.to_string() + "\n");
+    }
+    if (ok.types.empty()) {
+      write_stderr("WARN: Match condition with return type " + cond.to_string() +
+                   " never returns a match and will be ignored entirely. Note: this also skips "
+                   "type-checking for the action part of this match arm because the success type "
+                   "is not known.\n");
+      continue;
+    }
+    VType before = scope.vars[x.var].second;
+    scope.vars[x.var].second = std::move(ok);
+    RStatement a;
+    Error e = statement(action, info, scope, a);
+    if (e) return *e;
+    scope.vars[x.var].second = std::move(before);
+    r.arms.emplace_back(std::move(c), std::move(a));
+  }
+  scope.vars[x.var].second = std::move(original);
+  return op(std::move(r));
+}
+
+Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
+  return std::visit(
+      Overload{
+          [&](const S::Value& x) { return op(R::Value{x.value.clone()}); },
+          [&](const S::Macro& x) {
+            return op(R::Value{std::get<Macro::StaticVelk>(x.macro.v).value.clone()});
+          },
+          [&](const S::Tuple& x) -> Op {
+            R::Tuple r;
+            if (auto e = statements(x.elements, info, scope, r.elements)) return *e;
+            return op(std::move(r));
+          },
+          [&](const S::List& x) -> Op {
+            R::List r;
+            if (auto e = statements(x.elements, info, scope, r.elements)) return *e;
+            return op(std::move(r));
+          },
+          [&](const S::Variable& x) -> Op {
+            auto it = scope.vars.find(x.name);
+            if (it == scope.vars.end()) return fail(Err::UndefinedVariable{x.name});
+            VType t = it->second.second;
+            if (auto e = stype(t, info)) return *e;
+            return op(R::Variable{it->second.first, std::move(t), x.is_ref});
+          },
+          [&](const S::FunctionCall& x) { return call(x, info, scope); },
+          [&](const S::FunctionDefinition& x) -> Op {
+            RFunction f;
+            if (auto e = function(x.function, info, scope, f)) return *e;
+            if (!x.name) {
+              return op(R::Value{VDataEnum::Function{std::make_shared<const RFunction>(std::move(f))}});
+            }
+            scope.fns[*x.name] = std::make_shared<RFunction>(std::move(f));
+            return op(R::Value{VData()});
+          },
+          [&](const S::Block& x) -> Op {
+            R::Block r;
+            if (auto e = block(x.block, info, scope, r.block)) return *e;
+            return op(std::move(r));
+          },
+          [&](const S::If& x) { return if_(x, info, scope); },
+          [&](const S::Loop& x) -> Op {
+            R::Loop r;
+            if (auto e = statement(x.body, info, scope, r.body)) return *e;
+            return op(std::move(r));
+          },
+          [&](const S::For& x) { return for_(x, info, scope); },
+          [&](const S::Switch& x) { return switch_(x, info, scope); },
+          [&](const S::Match& x) { return match_(x, info, scope); },
+          [&](const S::IndexFixed& x) -> Op {
+            R::IndexFixed r;
+            if (auto e = statement(x.statement, info, scope, r.statement)) return *e;
+            r.index = x.index;
+            VType t = r.statement.out(info);
+            if (!t.get_always(x.index, info)) return fail(Err::FixedIndexUnavailable{x.index, t});
+            return op(std::move(r));
+          },
+          [&](const S::EnumVariant& x) -> Op {
+            auto [it, fresh] = info.enum_variants.try_emplace(x.name, info.enum_variants.size());
+            (void)fresh;
+            R::EnumVariant r;
+            r.number = it->second;
+            if (auto e = statement(x.inner, info, scope, r.inner)) return *e;
+            return op(std::move(r));
+          },
+          [&](const S::TypeDefinition& x) -> Op {
+            // Registered first, so that the type can name itself.
+            info.custom_type_names[custom_type_key(x.name)] = info.custom_types.size();
+            VType t = x.type;
+            if (auto e = stype(t, info)) return *e;
+            info.custom_types.push_back(std::move(t));
+            return op(R::Value{VData()});
+          },
+      },
+      s.v);
+}
+
+// The assignment target of `s` for a statement whose value has type
+// `assigned`.
+Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
+             GlobalScriptInfo& info, LInfo& scope, RStatement& out) {
+  const auto& [name, derefs] = to;
+  auto it = scope.vars.find(name);
+  if (it == scope.vars.end()) {
+    // A new variable's cell holds no reference to write through.
+    if (derefs != 0) return Err{Err::DeclareWithDereference{name}};
+    uint64_t slot = info.new_slot();
+    scope.vars[name] = {slot, assigned};
+    out.output_to = {slot, 0};
+    return std::nullopt;
+  }
+  const auto& [slot, original] = it->second;
+  VType reached = original;
+  for (uint64_t i = 0; i < derefs; i++) {
+    auto next = reached.dereference();
+    if (!next) return Err{Err::DereferenceTooDeep{original, derefs, reached}};
+    reached = std::move(*next);
+  }
+  if (assigned.fits_in(reached, info).empty()) {
+    out.output_to = {slot, derefs};
+    return std::nullopt;
+  }
+  warn_shadowing(name, assigned, original);
+  if (derefs != 0) return Err{Err::DeclareWithDereference{name}};
+  uint64_t fresh = info.new_slot();
+  scope.vars[name] = {fresh, assigned};
+  out.output_to = {fresh, 0};
+  return std::nullopt;
+}
+
+}  // namespace
+
+Error statement(const SStatement& s, GlobalScriptInfo& info, LInfo& scope, RStatement& out) {
+  Op compiled = kind(*s.statement, info, scope);
+  if (auto* e = std::get_if<Err>(&compiled)) return std::move(*e);
+  out = std::move(std::get<R>(compiled)).to();
+  if (!s.forced_output_type && !s.output_to) return std::nullopt;
+  VType real = out.statement->out(info);
+  if (s.forced_output_type) {
+    VType required = *s.forced_output_type;
+    if (auto e = stype(required, info)) return e;
+    auto problem = real.fits_in(required, info);
+    if (!problem.empty()) {
+      return Err{Err::OutputTypeMismatch{std::move(required), std::move(real),
+                                         VType(std::move(problem))}};
+    }
+    out.forced_output_type = required;
+    real = std::move(required);
+  }
+  if (s.output_to) return target(*s.output_to, real, info, scope, out);
+  return std::nullopt;
+}
+
+}  // namespace script::to_runnable
