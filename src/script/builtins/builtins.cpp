@@ -134,10 +134,6 @@ VData run(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable&
 
 // ---- Helpers shared by the groups ----
 
-bool fits(const VType& t, const VType& in, const GlobalScriptInfo& info) {
-  return t.fits_in(in, info).empty();
-}
-
 namespace {
 
 void expand_into(const VType& t, const GlobalScriptInfo& info, std::vector<uint64_t>& open,
@@ -176,12 +172,6 @@ void expect_args(BuiltinFunction f, const std::vector<RStatement>& args, size_t 
   if (args.size() != count) {
     guard_failed(f, "without " + std::to_string(count) + (count == 1 ? " arg" : " args"));
   }
-}
-
-VData eval_arg(BuiltinFunction f, const std::vector<RStatement>& args, size_t i,
-               VariableTable& table, const GSInfo& info) {
-  if (i >= args.size()) guard_failed(f, "missing argument " + std::to_string(i));
-  return args[i].run(table, info);
 }
 
 }  // namespace script::builtins

@@ -20,46 +20,54 @@ struct RStatement;
 namespace script::builtins {
 
 // functions.cpp: assume1, assume_no_enum, noenum, matches, clone, run, thread, await
-bool can_take_functions(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
-VType returns_functions(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+bool can_take_functions(BuiltinFunction f, const std::vector<VType>& args,
+                        const GlobalScriptInfo& info);
+VType returns_functions(BuiltinFunction f, const std::vector<VType>& args,
+                        const GlobalScriptInfo& info);
 VData run_functions(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-                   const GSInfo& info);
+                    const GSInfo& info);
 
 // console.cpp: print, println, debug, read_line, to_string, format, parse_int, parse_float
-bool can_take_console(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
-VType returns_console(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+bool can_take_console(BuiltinFunction f, const std::vector<VType>& args,
+                      const GlobalScriptInfo& info);
+VType returns_console(BuiltinFunction f, const std::vector<VType>& args,
+                      const GlobalScriptInfo& info);
 VData run_console(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-                 const GSInfo& info);
+                  const GSInfo& info);
 
 // system.cpp: sleep, exit, fs_list, fs_read, fs_write, bytes_to_string, string_to_bytes,
 // run_command, run_command_get_bytes
-bool can_take_system(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
-VType returns_system(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+bool can_take_system(BuiltinFunction f, const std::vector<VType>& args,
+                     const GlobalScriptInfo& info);
+VType returns_system(BuiltinFunction f, const std::vector<VType>& args,
+                     const GlobalScriptInfo& info);
 VData run_system(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-                const GSInfo& info);
-
-// numbers.cpp: not, and, or, add, sub, mul, div, mod, pow, eq, gt, lt, gtoe, ltoe, min, max
-bool can_take_numbers(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
-VType returns_numbers(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
-VData run_numbers(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
                  const GSInfo& info);
 
+// numbers.cpp: not, and, or, add, sub, mul, div, mod, pow, eq, gt, lt, gtoe, ltoe, min, max
+bool can_take_numbers(BuiltinFunction f, const std::vector<VType>& args,
+                      const GlobalScriptInfo& info);
+VType returns_numbers(BuiltinFunction f, const std::vector<VType>& args,
+                      const GlobalScriptInfo& info);
+VData run_numbers(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
+                  const GSInfo& info);
+
 // lists.cpp: push, insert, pop, remove, get, len
-bool can_take_lists(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
-VType returns_lists(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
+bool can_take_lists(BuiltinFunction f, const std::vector<VType>& args,
+                    const GlobalScriptInfo& info);
+VType returns_lists(BuiltinFunction f, const std::vector<VType>& args,
+                    const GlobalScriptInfo& info);
 VData run_lists(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-               const GSInfo& info);
+                const GSInfo& info);
 
 // text.cpp: contains, starts_with, ends_with, index_of, trim, substring, regex
 bool can_take_text(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
 VType returns_text(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
 VData run_text(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-              const GSInfo& info);
+               const GSInfo& info);
 
-// ---- Helpers shared by the groups (builtins.cpp) ----
+// ---- Helpers shared by the groups (builtins.cpp; see also group_args.h) ----
 
-// True when `t` fits in `in`: `VType::fits_in` leaves no alternative over.
-bool fits(const VType& t, const VType& in, const GlobalScriptInfo& info);
 // `t` with every custom-type alternative replaced by the alternatives of its
 // definition, recursively. A definition that reaches itself again adds
 // nothing the second time, so recursive types terminate.
@@ -67,9 +75,6 @@ VType expand_custom(const VType& t, const GlobalScriptInfo& info);
 // The run guard on the argument count: an internal error unless `args` has
 // exactly `count` statements.
 void expect_args(BuiltinFunction f, const std::vector<RStatement>& args, size_t count);
-// Evaluates argument `i` (an internal error when it is missing).
-VData eval_arg(BuiltinFunction f, const std::vector<RStatement>& args, size_t i,
-               VariableTable& table, const GSInfo& info);
 // An internal error naming the built-in and the failed check.
 [[noreturn]] void guard_failed(BuiltinFunction f, std::string_view check);
 

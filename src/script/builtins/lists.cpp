@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
@@ -13,11 +14,6 @@ namespace script::builtins {
 namespace {
 
 using F = BuiltinFunction;
-
-const VType& int_type() {
-  static const VType t(VSingleType::Int{});
-  return t;
-}
 
 // Every alternative, custom types expanded, satisfies `accept`; the empty
 // type passes only when `empty_passes`.
@@ -46,9 +42,8 @@ bool reference_to(const VSingleType& t, const GlobalScriptInfo& info, Accept acc
 }
 
 bool reference_to_list(const VType& t, const GlobalScriptInfo& info) {
-  return every_alternative(t, info, false, [&](const VSingleType& alt) {
-    return reference_to(alt, info, is_list);
-  });
+  return every_alternative(
+      t, info, false, [&](const VSingleType& alt) { return reference_to(alt, info, is_list); });
 }
 
 // push and insert: a reference in every alternative, with an element type
@@ -84,12 +79,6 @@ const VDataEnum::Reference& as_reference(F f, const VData& v) {
   return *ref;
 }
 
-int64_t as_int(F f, const VData& v) {
-  const auto* i = v.as<VDataEnum::Int>();
-  if (!i) guard_failed(f, "with a non-int index");
-  return i->value;
-}
-
 VDataEnum::List& list_in(F f, VData& v) {
   auto* list = v.as<VDataEnum::List>();
   if (!list) guard_failed(f, "on a reference to a non-list");
@@ -98,8 +87,8 @@ VDataEnum::List& list_in(F f, VData& v) {
 
 VData run_push(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Push, args, 2);
-  const VData target = eval_arg(F::Push, args, 0, table, info);
-  VData value = eval_arg(F::Push, args, 1, table, info);
+  const VData target = eval_arg(args, 0, table, info, name(F::Push));
+  VData value = eval_arg(args, 1, table, info, name(F::Push));
   const auto& ref = as_reference(F::Push, target);
   CellLock lock(*ref.cell);
   // A reference to a tuple or a text passes the check; it is left as it is.
@@ -111,9 +100,9 @@ VData run_push(const std::vector<RStatement>& args, VariableTable& table, const 
 
 VData run_insert(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Insert, args, 3);
-  const VData target = eval_arg(F::Insert, args, 0, table, info);
-  const int64_t index = as_int(F::Insert, eval_arg(F::Insert, args, 2, table, info));
-  VData value = eval_arg(F::Insert, args, 1, table, info);
+  const VData target = eval_arg(args, 0, table, info, name(F::Insert));
+  const int64_t index = eval_int(args, 2, table, info, name(F::Insert));
+  VData value = eval_arg(args, 1, table, info, name(F::Insert));
   const auto& ref = as_reference(F::Insert, target);
   CellLock lock(*ref.cell);
   auto* list = lock.value().as<VDataEnum::List>();
@@ -131,7 +120,7 @@ VData run_insert(const std::vector<RStatement>& args, VariableTable& table, cons
 
 VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Pop, args, 1);
-  const VData target = eval_arg(F::Pop, args, 0, table, info);
+  const VData target = eval_arg(args, 0, table, info, name(F::Pop));
   const auto& ref = as_reference(F::Pop, target);
   CellLock lock(*ref.cell);
   auto& list = list_in(F::Pop, lock.value());
@@ -144,8 +133,8 @@ VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const G
 
 VData run_remove(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Remove, args, 2);
-  const VData target = eval_arg(F::Remove, args, 0, table, info);
-  const int64_t index = as_int(F::Remove, eval_arg(F::Remove, args, 1, table, info));
+  const VData target = eval_arg(args, 0, table, info, name(F::Remove));
+  const int64_t index = eval_int(args, 1, table, info, name(F::Remove));
   const auto& ref = as_reference(F::Remove, target);
   CellLock lock(*ref.cell);
   auto& list = list_in(F::Remove, lock.value());
@@ -171,8 +160,8 @@ VData element_at(const VData& container, uint64_t index) {
 
 VData run_get(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Get, args, 2);
-  const VData container = eval_arg(F::Get, args, 0, table, info);
-  const int64_t index = as_int(F::Get, eval_arg(F::Get, args, 1, table, info));
+  const VData container = eval_arg(args, 0, table, info, name(F::Get));
+  const int64_t index = eval_int(args, 1, table, info, name(F::Get));
   if (index < 0) return VData::empty_tuple();
   if (const auto* ref = container.as<VDataEnum::Reference>()) {
     if (!ref->cell) guard_failed(F::Get, "on an empty reference");
@@ -184,7 +173,7 @@ VData run_get(const std::vector<RStatement>& args, VariableTable& table, const G
 
 VData run_len(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Len, args, 1);
-  const VData v = eval_arg(F::Len, args, 0, table, info);
+  const VData v = eval_arg(args, 0, table, info, name(F::Len));
   size_t len = 0;
   if (const auto* text = v.as<VDataEnum::String>()) {
     len = text->text->size();  // bytes, not characters
@@ -226,8 +215,11 @@ bool can_take_lists(F f, const std::vector<VType>& args, const GlobalScriptInfo&
 
 VType returns_lists(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
   switch (f) {
-    case F::Push: case F::Insert: return VType::empty_tuple();
-    case F::Pop: case F::Remove: case F::Get: return optional_element(f, args, info);
+    case F::Push:
+    case F::Insert: return VType::empty_tuple();
+    case F::Pop:
+    case F::Remove:
+    case F::Get: return optional_element(f, args, info);
     case F::Len: return int_type();
     default: guard_failed(f, "in the lists group");
   }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <variant>
 
+#include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
@@ -18,10 +19,6 @@ const VType& bool_type() {
   static const VType t(VSingleType::Bool{});
   return t;
 }
-const VType& string_type() {
-  static const VType t(VSingleType::String{});
-  return t;
-}
 const VType& number_type() {
   static const VType t({VSingleType::Int{}, VSingleType::Float{}});
   return t;
@@ -29,11 +26,15 @@ const VType& number_type() {
 
 bool is_arithmetic(F f) {
   switch (f) {
-    case F::Add: case F::Sub: case F::Mul: case F::Div: case F::Mod: case F::Pow: case F::Min:
-    case F::Max:
-      return true;
-    default:
-      return false;
+    case F::Add:
+    case F::Sub:
+    case F::Mul:
+    case F::Div:
+    case F::Mod:
+    case F::Pow:
+    case F::Min:
+    case F::Max: return true;
+    default: return false;
   }
 }
 
@@ -230,13 +231,21 @@ bool compare(F f, const VData& left, const VData& right) {
 bool can_take_numbers(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
   switch (f) {
     case F::Not: return args.size() == 1 && fits(args[0], bool_type(), info);
-    case F::And: case F::Or: return both_fit(args, bool_type(), info);
-    case F::Add:
-      return both_fit(args, number_type(), info) || both_fit(args, string_type(), info);
+    case F::And:
+    case F::Or: return both_fit(args, bool_type(), info);
+    case F::Add: return both_fit(args, number_type(), info) || both_fit(args, string_type(), info);
     case F::Eq: return args.size() == 2;
-    case F::Sub: case F::Mul: case F::Div: case F::Mod: case F::Pow: case F::Gt: case F::Lt:
-    case F::Gtoe: case F::Ltoe: case F::Min: case F::Max:
-      return both_fit(args, number_type(), info);
+    case F::Sub:
+    case F::Mul:
+    case F::Div:
+    case F::Mod:
+    case F::Pow:
+    case F::Gt:
+    case F::Lt:
+    case F::Gtoe:
+    case F::Ltoe:
+    case F::Min:
+    case F::Max: return both_fit(args, number_type(), info);
     default: guard_failed(f, "in the numbers group");
   }
 }
@@ -244,9 +253,14 @@ bool can_take_numbers(F f, const std::vector<VType>& args, const GlobalScriptInf
 VType returns_numbers(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
   if (is_arithmetic(f)) return arithmetic_returns(f, args, info);
   switch (f) {
-    case F::Not: case F::And: case F::Or: case F::Eq: case F::Gt: case F::Lt: case F::Gtoe:
-    case F::Ltoe:
-      return bool_type();
+    case F::Not:
+    case F::And:
+    case F::Or:
+    case F::Eq:
+    case F::Gt:
+    case F::Lt:
+    case F::Gtoe:
+    case F::Ltoe: return bool_type();
     default: guard_failed(f, "in the numbers group");
   }
 }
@@ -256,20 +270,20 @@ VData run_numbers(F f, const std::vector<RStatement>& args, VariableTable& table
   switch (f) {
     case F::Not:
       expect_args(f, args, 1);
-      return VData::boolean(!as_bool(f, eval_arg(f, args, 0, table, info)));
+      return VData::boolean(!as_bool(f, eval_arg(args, 0, table, info, name(f))));
     case F::And:
     case F::Or: {
       // The second argument runs only when the first leaves the answer open.
       expect_args(f, args, 2);
-      const bool first = as_bool(f, eval_arg(f, args, 0, table, info));
+      const bool first = as_bool(f, eval_arg(args, 0, table, info, name(f)));
       if (first == (f == F::Or)) return VData::boolean(first);
-      return VData::boolean(as_bool(f, eval_arg(f, args, 1, table, info)));
+      return VData::boolean(as_bool(f, eval_arg(args, 1, table, info, name(f))));
     }
     default: break;
   }
   expect_args(f, args, 2);
-  const VData left = eval_arg(f, args, 0, table, info);
-  const VData right = eval_arg(f, args, 1, table, info);
+  const VData left = eval_arg(args, 0, table, info, name(f));
+  const VData right = eval_arg(args, 1, table, info, name(f));
   if (f == F::Eq) return VData::boolean(VDataEnum::eq(left, right));
   if (is_arithmetic(f)) return arithmetic(f, left, right);
   return VData::boolean(compare(f, left, right));

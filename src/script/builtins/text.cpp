@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
@@ -19,18 +20,9 @@ namespace {
 
 using F = BuiltinFunction;
 
-const VType& string_type() {
-  static const VType t(VSingleType::String{});
-  return t;
-}
-const VType& int_type() {
-  static const VType t(VSingleType::Int{});
-  return t;
-}
 // string/&string
 const VType& string_or_reference() {
-  static const VType t(
-      {VSingleType::String{}, VSingleType::reference_to(VSingleType::String{})});
+  static const VType t({VSingleType::String{}, VSingleType::reference_to(VSingleType::String{})});
   return t;
 }
 
@@ -66,8 +58,8 @@ size_t advance_chars(std::string_view text, size_t from, uint64_t chars) {
 // Unicode White_Space.
 bool is_white_space(utf8proc_int32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // The character at byte `pos` and its length in bytes; a byte that starts
@@ -131,11 +123,10 @@ const std::string& text_in(const VData& v) {
   return *s->text;
 }
 
-VData run_index_of(const std::vector<RStatement>& args, VariableTable& table,
-                   const GSInfo& info) {
+VData run_index_of(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::IndexOf, args, 2);
-  const VData a = eval_arg(F::IndexOf, args, 0, table, info);
-  const VData b = eval_arg(F::IndexOf, args, 1, table, info);
+  const VData a = eval_arg(args, 0, table, info, name(F::IndexOf));
+  const VData b = eval_arg(args, 1, table, info, name(F::IndexOf));
   const auto* ra = a.as<VDataEnum::Reference>();
   const auto* rb = b.as<VDataEnum::Reference>();
   if ((ra && !ra->cell) || (rb && !rb->cell)) guard_failed(F::IndexOf, "on an empty reference");
@@ -186,41 +177,24 @@ std::vector<std::string> all_matches(const RE2& re, std::string_view text) {
 
 VData run_regex(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Regex, args, 2);
-  const VData text = eval_arg(F::Regex, args, 0, table, info);
-  const VData pattern = eval_arg(F::Regex, args, 1, table, info);
-  const auto* t = text.as<VDataEnum::String>();
-  const auto* p = pattern.as<VDataEnum::String>();
-  if (!t || !p) guard_failed(F::Regex, "on a non-text");
+  const std::string text = eval_string(args, 0, table, info, name(F::Regex));
+  const std::string pattern = eval_string(args, 1, table, info, name(F::Regex));
   RE2::Options options;
   options.set_log_errors(false);
-  const RE2 re(re2::StringPiece(p->text->data(), p->text->size()), options);
+  const RE2 re(re2::StringPiece(pattern.data(), pattern.size()), options);
   if (!re.ok()) return VData::err(re.error());
   std::vector<VData> matches;
-  for (std::string& m : all_matches(re, *t->text)) matches.push_back(VData::string(std::move(m)));
+  for (std::string& m : all_matches(re, text)) matches.push_back(VData::string(std::move(m)));
   return VData::list(string_type(), std::move(matches));
 }
 
 // ---- the rest ----
 
-const std::string& as_text(F f, const VData& v) {
-  const auto* s = v.as<VDataEnum::String>();
-  if (!s) guard_failed(f, "on a non-text");
-  return *s->text;
-}
-
-int64_t as_int(F f, const VData& v) {
-  const auto* i = v.as<VDataEnum::Int>();
-  if (!i) guard_failed(f, "with a non-int position");
-  return i->value;
-}
-
 VData run_compare(F f, const std::vector<RStatement>& args, VariableTable& table,
                   const GSInfo& info) {
   expect_args(f, args, 2);
-  const VData a = eval_arg(f, args, 0, table, info);
-  const VData b = eval_arg(f, args, 1, table, info);
-  const std::string_view x = as_text(f, a);
-  const std::string_view y = as_text(f, b);
+  const std::string x = eval_string(args, 0, table, info, name(f));
+  const std::string y = eval_string(args, 1, table, info, name(f));
   switch (f) {
     case F::Contains: return VData::boolean(x.find(y) != std::string_view::npos);
     case F::StartsWith: return VData::boolean(x.starts_with(y));
@@ -229,22 +203,23 @@ VData run_compare(F f, const std::vector<RStatement>& args, VariableTable& table
   }
 }
 
-VData run_substring(const std::vector<RStatement>& args, VariableTable& table,
-                    const GSInfo& info) {
+VData run_substring(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   if (args.size() != 2 && args.size() != 3) guard_failed(F::Substring, "without 2 or 3 args");
-  const VData text = eval_arg(F::Substring, args, 0, table, info);
-  const int64_t start = as_int(F::Substring, eval_arg(F::Substring, args, 1, table, info));
+  const std::string text = eval_string(args, 0, table, info, name(F::Substring));
+  const int64_t start = eval_int(args, 1, table, info, name(F::Substring));
   std::optional<int64_t> end;
-  if (args.size() == 3) end = as_int(F::Substring, eval_arg(F::Substring, args, 2, table, info));
-  return VData::string(substring(as_text(F::Substring, text), start, end));
+  if (args.size() == 3) end = eval_int(args, 2, table, info, name(F::Substring));
+  return VData::string(substring(text, start, end));
 }
 
 }  // namespace
 
 bool can_take_text(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
   switch (f) {
-    case F::Contains: case F::StartsWith: case F::EndsWith: case F::Regex:
-      return args.size() == 2 && all_fit(args, string_type(), info);
+    case F::Contains:
+    case F::StartsWith:
+    case F::EndsWith:
+    case F::Regex: return args.size() == 2 && all_fit(args, string_type(), info);
     case F::IndexOf: return args.size() == 2 && all_fit(args, string_or_reference(), info);
     case F::Trim: return args.size() == 1 && fits(args[0], string_type(), info);
     case F::Substring:
@@ -256,25 +231,26 @@ bool can_take_text(F f, const std::vector<VType>& args, const GlobalScriptInfo& 
 
 VType returns_text(F f, const std::vector<VType>&, const GlobalScriptInfo&) {
   switch (f) {
-    case F::Contains: case F::StartsWith: case F::EndsWith:
-      return VType(VSingleType::Bool{});
+    case F::Contains:
+    case F::StartsWith:
+    case F::EndsWith: return VType(VSingleType::Bool{});
     case F::IndexOf: return VType::empty_tuple() | int_type();
-    case F::Trim: case F::Substring: return string_type();
-    case F::Regex:
-      return VType({VSingleType::List{string_type()}, VSingleType::EnumVariant{0, string_type()}});
+    case F::Trim:
+    case F::Substring: return string_type();
+    case F::Regex: return list_of(string_type()) | err_of(string_type());
     default: guard_failed(f, "in the text group");
   }
 }
 
-VData run_text(F f, const std::vector<RStatement>& args, VariableTable& table,
-               const GSInfo& info) {
+VData run_text(F f, const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   switch (f) {
-    case F::Contains: case F::StartsWith: case F::EndsWith:
-      return run_compare(f, args, table, info);
+    case F::Contains:
+    case F::StartsWith:
+    case F::EndsWith: return run_compare(f, args, table, info);
     case F::IndexOf: return run_index_of(args, table, info);
     case F::Trim: {
       expect_args(f, args, 1);
-      return VData::string(trim(as_text(f, eval_arg(f, args, 0, table, info))));
+      return VData::string(trim(eval_string(args, 0, table, info, name(f))));
     }
     case F::Substring: return run_substring(args, table, info);
     case F::Regex: return run_regex(args, table, info);
