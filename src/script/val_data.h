@@ -53,7 +53,10 @@ class Cow {
   bool unique() const { return !ptr_ || ptr_.use_count() == 1; }
   // Gives up the payload when this is its only holder (for teardown).
   std::shared_ptr<T> release_if_unique() {
-    if (ptr_ && ptr_.use_count() == 1) return std::exchange(ptr_, nullptr);
+    if (ptr_ && ptr_.use_count() == 1) {
+      std::atomic_thread_fence(std::memory_order_acquire);
+      return std::exchange(ptr_, nullptr);
+    }
     return nullptr;
   }
 
@@ -165,6 +168,9 @@ struct VData {
 struct VariableCell {
   std::mutex mutex;
   VData value;
+  // The thread holding `mutex` through a CellLock, or no thread. Only the
+  // holder writes its own id, so a relaxed read answers "do I hold it?".
+  std::atomic<std::thread::id> holder{};
 
   explicit VariableCell(VData v = VData()) : value(std::move(v)) {}
 };
@@ -181,7 +187,8 @@ class CellLock {
   CellLock(const CellLock&) = delete;
   CellLock& operator=(const CellLock&) = delete;
 
-  // True when this thread already holds `cell`.
+  // True when this thread already holds `cell`. Locking a held cell again
+  // is an internal-error stop, never a deadlock.
   static bool held_by_this_thread(const VariableCell& cell);
 
   VData& value() { return cell_.value; }
@@ -190,8 +197,9 @@ class CellLock {
   VariableCell& cell_;
 };
 
-// Locks two distinct cells in one global order (by address), so two threads
-// taking the same pair in opposite orders cannot deadlock.
+// Locks two cells in one global order (by address), so two threads taking
+// the same pair in opposite orders cannot deadlock; the same cell twice is
+// locked once.
 class CellLockPair {
  public:
   CellLockPair(VariableCell& a, VariableCell& b);

@@ -1,0 +1,75 @@
+// Script threads: starting one, and waiting for its result through a shared
+// handle.
+#include <chrono>
+#include <exception>
+#include <system_error>
+
+#include "script/fatal.h"
+#include "script/val_data.h"
+
+namespace script {
+
+std::shared_ptr<VDataThread> VDataThreadEnum::to(VDataThreadEnum state) {
+  return std::make_shared<VDataThread>(std::move(state));
+}
+
+VDataThread::~VDataThread() {
+  // A thread nobody joined keeps running on its own; it owns everything it
+  // touches (its body, its outcome), and ends with the process at the latest.
+  if (auto* running = std::get_if<VDataThreadEnum::Running>(&state_.state))
+    if (running->thread.joinable()) running->thread.detach();
+}
+
+VData VDataThread::get() {
+  using namespace std::chrono_literals;
+  for (;;) {
+    std::unique_lock lock(mutex_);
+    if (auto* finished = std::get_if<VDataThreadEnum::Finished>(&state_.state))
+      return finished->result;
+    auto& running = std::get<VDataThreadEnum::Running>(state_.state);
+    if (running.ended->load(std::memory_order_acquire)) {
+      // Joined once, by the first waiter that finds the thread ended; the
+      // join orders every write of the thread before what follows.
+      if (running.thread.joinable()) running.thread.join();
+      if (!running.outcome->result)
+        internal_error("an awaited script thread ended with a fatal stop");
+      VData result = std::move(*running.outcome->result);
+      state_.state = VDataThreadEnum::Finished{std::move(result)};
+      continue;
+    }
+    // Poll while holding the lock: a second waiter blocks on the lock
+    // instead of polling too.
+    while (!running.ended->load(std::memory_order_acquire)) std::this_thread::sleep_for(100ms);
+  }
+}
+
+std::shared_ptr<VDataThread> start_script_thread(std::function<VData()> body) {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  auto outcome = std::make_shared<ThreadOutcome>();
+  std::thread thread;
+  try {
+    thread = std::thread([body = std::move(body), ended, outcome]() mutable {
+      mark_script_thread();
+      try {
+        // The body (and what it captured) ends before the thread reports.
+        auto run = std::move(body);
+        outcome->result = run();
+      } catch (const ScriptThreadStop& stop) {
+        outcome->stop_message = stop.message;
+      } catch (const std::exception& e) {
+        outcome->stop_message = std::string("a script thread failed: ") + e.what();
+        write_stderr(outcome->stop_message + "\n");
+      } catch (...) {
+        outcome->stop_message = "a script thread failed";
+        write_stderr(outcome->stop_message + "\n");
+      }
+      ended->store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error& e) {
+    fatal_stop(std::string("could not start a script thread: ") + e.what());
+  }
+  return VDataThreadEnum::to(
+      VDataThreadEnum{VDataThreadEnum::Running{std::move(thread), ended, outcome}});
+}
+
+}  // namespace script
