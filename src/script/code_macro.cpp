@@ -1,5 +1,16 @@
 #include "script/code_macro.h"
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "libs/path.h"
+#include "libs/text.h"
+#include "parse/file.h"
+#include "parse/parse.h"
+#include "parse/script.h"
+
 namespace script {
 
 void Macro::fmtgs(std::string& out) const {
@@ -10,8 +21,8 @@ void Macro::fmtgs(std::string& out) const {
 
 std::string MacroError::to_string() const {
   struct Visitor {
-    std::string operator()(const StatementError&) const {
-      return "error in velk statement argument";
+    std::string operator()(const StatementError& e) const {
+      return "error in velk statement argument: " + (e.error ? e.error->to_string() : "");
     }
     std::string operator()(const UnknownMacroType& u) const {
       return "unknown macro type '" + u.word + "', try velk-include or velk-static.";
@@ -23,6 +34,15 @@ std::string MacroError::to_string() const {
     std::string operator()(const NotAvailable&) const {
       return "the compile-time macro is not available in this build";
     }
+    std::string operator()(const EofInArguments&) const {
+      return "found EOF in the arguments of a macro before its closing round bracket.";
+    }
+    std::string operator()(const FileNotFound&) const {
+      return "can't include velk code because no file was found at that path";
+    }
+    std::string operator()(const FileUnreadable&) const {
+      return "can't include velk code because the file could not be read";
+    }
   };
   return std::visit(Visitor{}, v);
 }
@@ -31,6 +51,97 @@ std::string MacroError::to_string() const {
 
 namespace script::code_macro {
 
-std::variant<Macro, MacroError> parse_macro(parse::File&) { return MacroError{MacroError::NotAvailable{}}; }
+#ifdef VELK_NO_MACRO
+
+std::variant<Macro, MacroError> parse_macro(parse::File&) {
+  return MacroError{MacroError::NotAvailable{}};
+}
+
+#else
+
+namespace {
+
+// True when a function sits anywhere inside the tuples and lists of `value`.
+bool holds_function(const VData& value) {
+  std::vector<const VData*> work{&value};
+  while (!work.empty()) {
+    const VData* v = work.back();
+    work.pop_back();
+    const std::vector<VData>* elements = nullptr;
+    if (v->is<VDataEnum::Function>()) return true;
+    if (auto* t = v->as<VDataEnum::Tuple>()) elements = &*t->elements;
+    if (auto* l = v->as<VDataEnum::List>()) elements = &*l->elements;
+    if (elements)
+      for (const VData& e : *elements) work.push_back(&e);
+  }
+  return false;
+}
+
+std::optional<std::string> read_whole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+using Compiled = std::variant<RScript, MacroError>;
+
+Compiled compile(parse::File& file) {
+  auto outcome = parse::parse(file);
+  if (auto* err = std::get_if<std::pair<parse::ScriptError, GSInfo>>(&outcome))
+    return MacroError{MacroError::StatementError{
+        std::make_shared<parse::ScriptError>(std::move(err->first))}};
+  return std::move(std::get<RScript>(outcome));
+}
+
+// The script, inline in curly brackets or named by a path.
+Compiled script_of(parse::File& file) {
+  if (file.peek() == U'{') {
+    file.next();
+    return compile(file);
+  }
+  std::string path = parse::parse_string_val(file);
+  auto found = libs::path::path_from_string(path, file.path);
+  if (!found) return MacroError{MacroError::FileNotFound{path}};
+  std::error_code ec;
+  if (std::filesystem::is_directory(*found, ec)) return MacroError{MacroError::FileUnreadable{path}};
+  std::optional<std::string> text = read_whole(*found);
+  if (!text || !libs::is_valid_utf8(*text)) return MacroError{MacroError::FileUnreadable{path}};
+  parse::File included(*text, *found);
+  return compile(included);
+}
+
+}  // namespace
+
+std::variant<Macro, MacroError> parse_macro(parse::File& file) {
+  file.skip_whitespaces();
+  std::string word = file.collect_to_whitespace();
+  if (word != "velk") return MacroError{MacroError::UnknownMacroType{std::move(word)}};
+  file.skip_whitespaces();
+
+  Compiled compiled = script_of(file);
+  if (auto* err = std::get_if<MacroError>(&compiled)) return std::move(*err);
+  // Released when this returns, and with it the script's libraries.
+  RScript script = std::move(std::get<RScript>(compiled));
+
+  std::vector<std::string> args;
+  for (;;) {
+    file.skip_whitespaces();
+    auto c = file.peek();
+    if (!c) return MacroError{MacroError::EofInArguments{}};
+    if (*c == U')') {
+      file.next();
+      break;
+    }
+    args.push_back(parse::parse_string_val(file));
+  }
+
+  VData value = script.run(std::move(args));
+  if (!value.safe_to_share() || holds_function(value)) return MacroError{MacroError::NotSafeToShare{}};
+  return Macro{Macro::StaticVelk{std::move(value)}};
+}
+
+#endif
 
 }  // namespace script::code_macro

@@ -34,9 +34,18 @@ struct MacroError {
   };
   struct NotSafeToShare {};
   // Variants added by this implementation come after the three above.
-  struct NotAvailable {};
+  struct NotAvailable {};  // a build without the macro (the fuzzing build)
+  struct EofInArguments {};  // the text ended before the closing ")"
+  struct FileNotFound {
+    std::string path;
+  };
+  struct FileUnreadable {
+    std::string path;
+  };
 
-  std::variant<StatementError, UnknownMacroType, NotSafeToShare, NotAvailable> v;
+  std::variant<StatementError, UnknownMacroType, NotSafeToShare, NotAvailable, EofInArguments,
+               FileNotFound, FileUnreadable>
+      v;
 
   std::string to_string() const;
 };
@@ -46,7 +55,10 @@ struct MacroError {
 namespace script::code_macro {
 
 // `file` is positioned just after "!(". On success it is left just after the
-// macro's closing bracket.
+// macro's closing bracket. The macro's script runs here, with its own tables
+// and libraries, which are released before this returns. A value holding a
+// function is refused like any other value that cannot leave its script: the
+// function would use that script's slots, variant numbers and libraries.
 std::variant<Macro, MacroError> parse_macro(parse::File& file);
 
 }  // namespace script::code_macro

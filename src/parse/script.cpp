@@ -1,0 +1,135 @@
+#include "parse/script.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "libs/path.h"
+#include "libs/text.h"
+
+namespace parse {
+
+void CannotFindPathForLibrary::fmt(std::string& out) const {
+  out += "Couldn't find a path for the library with the path '";
+  out += path;
+  out += "'. Maybe set the VELK_LIB_DIR env variable?";
+}
+
+void UnableToLoadLibrary::fmt(std::string& out) const {
+  out += "Unable to load library ";
+  out += name;
+  out += ": ";
+  out += error.to_string();
+}
+
+namespace {
+
+void fmt_error(const ScriptError& e, std::string& out, const File* file,
+               const script::GlobalScriptInfo* info) {
+  if (auto* p = std::get_if<CannotFindPathForLibrary>(&e.v)) {
+    p->fmt(out);
+  } else if (auto* pe = std::get_if<ParseError>(&e.v)) {
+    out += "failed while parsing: ";
+    pe->fmt_custom(out, file);
+  } else if (auto* u = std::get_if<UnableToLoadLibrary>(&e.v)) {
+    u->fmt(out);
+  } else {
+    out += "failed to compile: ";
+    std::get<script::ToRunnableError>(e.v).fmtgs(out, info);
+  }
+}
+
+std::pair<ScriptError, script::GSInfo> failure(ScriptError e, script::GlobalScriptInfo info) {
+  return {std::move(e), std::make_shared<const script::GlobalScriptInfo>(std::move(info))};
+}
+
+// Reads one header line if the next line is one; the path is the rest of the
+// line after "lib ", untrimmed. Leaves the position unchanged otherwise.
+std::optional<std::string> header_line(File& file) {
+  FilePosition start = file.pos;
+  FilePosition start_last = file.last_pos;
+  std::string line;
+  while (auto c = file.next()) {
+    if (*c == U'\n') break;
+    append_utf8(line, *c);
+  }
+  if (line.starts_with("lib ")) return line.substr(4);
+  file.pos = start;
+  file.last_pos = start_last;
+  return std::nullopt;
+}
+
+script::VType list_of_strings() {
+  return script::VType(script::VSingleType::List{script::VType(script::VSingleType::String{})});
+}
+
+}  // namespace
+
+void ScriptError::fmt(std::string& out) const { fmt_error(*this, out, nullptr, nullptr); }
+
+std::string ScriptError::to_string() const {
+  std::string out;
+  fmt(out);
+  return out;
+}
+
+void ScriptErrorWithFileAndInfo::fmt(std::string& out) const {
+  fmt_error(error, out, &file, &info);
+}
+
+std::string ScriptErrorWithFileAndInfo::to_string() const {
+  std::string out;
+  fmt(out);
+  return out;
+}
+
+ParseOutcome parse(File& file) {
+  script::GlobalScriptInfo info;
+
+  // Header lines: each names a library, looked up at once; nothing starts yet.
+  std::vector<libs::LibCommand> pending;
+  for (;;) {
+    file.skip_whitespaces();
+    if (!file.peek()) break;
+    std::optional<std::string> path = header_line(file);
+    if (!path) break;
+    auto found = libs::path::path_from_string(*path, file.path);
+    if (!found) return failure(ScriptError{CannotFindPathForLibrary{*path}}, std::move(info));
+    libs::LibCommand command{*found, std::nullopt};
+    if (found->has_parent_path()) command.working_dir = found->parent_path();
+    pending.push_back(std::move(command));
+  }
+
+  auto body = parse_block_advanced(file, false, true, true, false);
+  if (auto* err = std::get_if<ParseError>(&body))
+    return failure(ScriptError{std::move(*err)}, std::move(info));
+
+  script::SFunction main;
+  main.inputs.emplace_back("args", list_of_strings());
+  main.block = std::move(std::get<script::SBlock>(body));
+
+  std::vector<std::unique_ptr<libs::Lib>> started;
+  for (libs::LibCommand& command : pending) {
+    std::string name = libs::decode_lossy(command.program.string());
+    auto launched = libs::Lib::launch(std::move(command), info.enum_variants);
+    if (auto* err = std::get_if<libs::LaunchError>(&launched)) {
+      started.clear();  // released before the error is returned
+      info.lib_fns.clear();
+      return failure(ScriptError{UnableToLoadLibrary{std::move(name), *err}}, std::move(info));
+    }
+    auto& lib = std::get<std::unique_ptr<libs::Lib>>(launched);
+    const uint64_t index = started.size();
+    for (uint64_t k = 0; k < lib->functions().size(); ++k)
+      info.lib_fns[lib->functions()[k].name] = {index, k};
+    started.push_back(std::move(lib));
+  }
+  info.libs = std::move(started);
+
+  auto compiled = script::to_runnable::to_runnable(std::move(main), std::move(info));
+  if (auto* err = std::get_if<std::pair<script::ToRunnableError, script::GSInfo>>(&compiled))
+    return std::pair<ScriptError, script::GSInfo>{ScriptError{std::move(err->first)},
+                                                  std::move(err->second)};
+  return std::move(std::get<script::RScript>(compiled));
+}
+
+}  // namespace parse
