@@ -1,20 +1,135 @@
-// Built-in group "console" (stub until the real bodies land).
+// Built-ins for the standard streams and for text <-> value conversion:
+// print, println, debug, read_line, to_string, format, parse_int,
+// parse_float.
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
+#include "script/builtins/number_text.h"
+#include "script/builtins/utf8.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
 
 namespace script::builtins {
+namespace {
 
-bool can_take_console(BuiltinFunction, const std::vector<VType>&, const GlobalScriptInfo&) {
-  internal_error("console built-ins not built yet");
+using F = BuiltinFunction;
+
+bool all_fit_string(const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  for (const auto& t : args) {
+    if (!fits(t, string_type(), info)) return false;
+  }
+  return true;
 }
 
-VType returns_console(BuiltinFunction, const std::vector<VType>&, const GlobalScriptInfo&) {
-  internal_error("console built-ins not built yet");
+// Reads one line of standard input (without its line end) under a lock of
+// its own, so two script threads never share a line.
+std::string read_line() {
+  static std::mutex stdin_mutex;
+  std::string line;
+  {
+    std::lock_guard lock(stdin_mutex);
+    std::getline(std::cin, line);
+    std::cin.clear();  // an end or a failure leaves what was read; later reads try again
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (!is_valid_utf8(line)) return "";
+  return line;
 }
 
-VData run_console(BuiltinFunction, const std::vector<RStatement>&, VariableTable&, const GSInfo&) {
-  internal_error("console built-ins not built yet");
+// Fills {0}, {1}, ... step by step: step i replaces every occurrence of
+// "{i}" in the text as it stood before the step.
+VData run_format(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  std::string text = eval_string(args, 0, table, info, "format");
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    const std::string arg = eval_string(args, i + 1, table, info, "format");
+    const std::string placeholder = "{" + std::to_string(i) + "}";
+    std::string next;
+    size_t from = 0;
+    for (size_t at; (at = text.find(placeholder, from)) != std::string::npos;
+         from = at + placeholder.size()) {
+      next.append(text, from, at - from);
+      next += arg;
+    }
+    next.append(text, from, std::string::npos);
+    text = std::move(next);
+  }
+  return VData::string(std::move(text));
+}
+
+VData run_debug(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  VData v = eval_arg(args, 0, table, info, "debug");
+  std::string line = args[0].out(*info).to_string(info.get());
+  line += " :: ";
+  line += v.out().to_string(info.get());
+  line += " :: ";
+  line += v.to_string(info.get());
+  line += '\n';
+  write_stderr(line);
+  return VData::empty_tuple();
+}
+
+}  // namespace
+
+bool can_take_console(BuiltinFunction f, const std::vector<VType>& args,
+                      const GlobalScriptInfo& info) {
+  switch (f) {
+    case F::Print:
+    case F::Println:
+    case F::ParseInt:
+    case F::ParseFloat: return args.size() == 1 && fits(args[0], string_type(), info);
+    case F::Debug:
+    case F::ToString: return !args.empty();
+    case F::ReadLine: return args.empty();
+    case F::Format: return !args.empty() && all_fit_string(args, info);
+    default: internal_error("not a console built-in");
+  }
+}
+
+VType returns_console(BuiltinFunction f, const std::vector<VType>&, const GlobalScriptInfo&) {
+  switch (f) {
+    case F::Print:
+    case F::Println:
+    case F::Debug: return VType::empty_tuple();
+    case F::ReadLine:
+    case F::ToString:
+    case F::Format: return string_type();
+    case F::ParseInt: return VType::empty_tuple() | int_type();
+    case F::ParseFloat: return VType::empty_tuple() | VType(VSingleType::Float{});
+    default: internal_error("not a console built-in");
+  }
+}
+
+VData run_console(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
+                  const GSInfo& info) {
+  switch (f) {
+    case F::Print:
+      // Standard output carries the plugin protocol, so print goes to stderr.
+      write_stderr(eval_string(args, 0, table, info, "print"));
+      return VData::empty_tuple();
+    case F::Println:
+      write_stderr(eval_string(args, 0, table, info, "println") + "\n");
+      return VData::empty_tuple();
+    case F::Debug: return run_debug(args, table, info);
+    case F::ReadLine: return VData::string(read_line());
+    case F::ToString:
+      return VData::string(eval_arg(args, 0, table, info, "to_string").to_string(info.get()));
+    case F::Format: return run_format(args, table, info);
+    case F::ParseInt: {
+      auto n = parse_int_text(eval_string(args, 0, table, info, "parse_int"));
+      return n ? VData::integer(*n) : VData::empty_tuple();
+    }
+    case F::ParseFloat: {
+      auto x = parse_float_text(eval_string(args, 0, table, info, "parse_float"));
+      return x ? VData::floating(*x) : VData::empty_tuple();
+    }
+    default: internal_error("not a console built-in");
+  }
 }
 
 }  // namespace script::builtins

@@ -1,20 +1,363 @@
-// Built-in group "functions" (stub until the real bodies land).
+// Built-ins that work on values and functions as such: assume1,
+// assume_no_enum, noenum, matches, clone, run, thread, await.
+#include <string>
+#include <vector>
+
+#include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
 
 namespace script::builtins {
+namespace {
 
-bool can_take_functions(BuiltinFunction, const std::vector<VType>&, const GlobalScriptInfo&) {
-  internal_error("functions built-ins not built yet");
+using F = BuiltinFunction;
+
+// ---- assume1 / assume_no_enum ----
+
+// Accepts one or two arguments, the second (the message) a string.
+bool message_arg_ok(const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  if (args.size() == 1) return true;
+  return args.size() == 2 && fits(args[1], string_type(), info);
 }
 
-VType returns_functions(BuiltinFunction, const std::vector<VType>&, const GlobalScriptInfo&) {
-  internal_error("functions built-ins not built yet");
+bool is_empty_tuple(const VSingleType& t) {
+  const auto* tuple = t.as<VSingleType::Tuple>();
+  return tuple != nullptr && tuple->positions.empty();
 }
 
-VData run_functions(BuiltinFunction, const std::vector<RStatement>&, VariableTable&, const GSInfo&) {
-  internal_error("functions built-ins not built yet");
+bool is_enum(const VSingleType& t) {
+  return t.is<VSingleType::EnumVariant>() || t.is<VSingleType::EnumVariantS>();
+}
+
+bool can_take_assume1(const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  if (args.empty()) return false;
+  bool some_empty = false;
+  bool some_other = false;
+  for (const auto& t : args[0].types) {
+    const auto* tuple = t.as<VSingleType::Tuple>();
+    if (tuple != nullptr && tuple->positions.size() >= 2) return false;
+    (is_empty_tuple(t) ? some_empty : some_other) = true;
+  }
+  const std::string shown = args[0].to_string();
+  if (!some_empty) {
+    write_stderr("Warn: calling assume1 on a value of type " + shown +
+                 ", which will never be a length-0 tuple and therefore cannot fail.\n");
+  }
+  if (!some_other) {
+    write_stderr("Warn: calling assume1 on a value of type " + shown +
+                 ", which will always be a length-0 tuple!\n");
+  }
+  return message_arg_ok(args, info);
+}
+
+bool can_take_assume_no_enum(const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  if (args.empty()) return false;
+  bool some_enum = false;
+  bool some_other = false;
+  for (const auto& t : args[0].types) (is_enum(t) ? some_enum : some_other) = true;
+  const std::string shown = args[0].to_string();
+  if (!some_enum) {
+    write_stderr("Warn: calling assume_no_enum on a value of type " + shown +
+                 ", which will never be an enum and therefore cannot fail.\n");
+  }
+  if (!some_other) {
+    write_stderr("Warn: calling assume_no_enum on a value of type " + shown +
+                 ", which will always be an enum!\n");
+  }
+  return message_arg_ok(args, info);
+}
+
+VType returns_assume1(const VType& t) {
+  VType out;
+  for (const auto& alt : t.types) {
+    const auto* tuple = alt.as<VSingleType::Tuple>();
+    if (tuple == nullptr) {
+      out |= VType(alt);
+    } else if (tuple->positions.size() == 1) {
+      out |= tuple->positions[0];
+    }
+  }
+  return out;
+}
+
+VType returns_assume_no_enum(const VType& t) {
+  VType out;
+  for (const auto& alt : t.types) {
+    if (!is_enum(alt)) out |= VType(alt);
+  }
+  return out;
+}
+
+// The message of a failed assumption: argument 1 when it gives a string.
+// Evaluated only here, on the failure path.
+std::string assumption_message(const std::vector<RStatement>& args, VariableTable& table,
+                               const GSInfo& info) {
+  if (args.size() < 2) return "";
+  VData v = args[1].run(table, info);
+  const auto* s = v.as<VDataEnum::String>();
+  return s != nullptr ? s->text.get() : std::string();
+}
+
+VData run_assume1(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  VData v = eval_arg(args, 0, table, info, "assume1");
+  const auto* tuple = v.as<VDataEnum::Tuple>();
+  if (tuple == nullptr) return v;
+  const auto& elements = tuple->elements.get();
+  if (elements.size() == 1) return elements[0];
+  if (!elements.empty()) internal_error("assume1 on a tuple of two or more elements");
+  fatal_stop("ASSUMPTION FAILED: assume1 :: " + assumption_message(args, table, info));
+}
+
+VData run_assume_no_enum(const std::vector<RStatement>& args, VariableTable& table,
+                         const GSInfo& info) {
+  VData v = eval_arg(args, 0, table, info, "assume_no_enum");
+  if (!v.is<VDataEnum::EnumVariant>()) return v;
+  std::string found = v.to_string(info.get());
+  fatal_stop("ASSUMPTION FAILED: assume_no_enum :: found " + found +
+             " :: " + assumption_message(args, table, info));
+}
+
+// ---- run / thread / await: static rules ----
+
+// Every signature of every alternative takes `k` arguments; one warning per
+// function alternative. A type without alternatives is accepted silently.
+bool can_take_call(const std::vector<VType>& args) {
+  if (args.empty()) return false;
+  const size_t k = args.size() - 1;
+  for (const auto& alt : args[0].types) {
+    const auto* fn = alt.as<VSingleType::Function>();
+    if (fn == nullptr) return false;
+    for (const auto& sig : fn->signatures) {
+      if (sig.args.size() != k) return false;
+    }
+    write_stderr("Warn: Function inputs aren't type checked yet!)\n");
+  }
+  return true;
+}
+
+// Whether a signature (argument single types) applies to the given argument
+// types: at each position some alternative equals the signature's type, or
+// equals no signature's type there but fits this one. `all` holds every
+// signature's argument list, for the "equals none" test.
+template <typename Sig>
+bool signature_applies(const std::vector<VSingleType>& sig_args, const std::vector<Sig>& all,
+                       const std::vector<VType>& arg_types, const GlobalScriptInfo& info) {
+  if (sig_args.size() != arg_types.size()) return false;
+  for (size_t i = 0; i < sig_args.size(); ++i) {
+    bool applies = false;
+    for (const auto& a : arg_types[i].types) {
+      if (a == sig_args[i]) {
+        applies = true;
+        break;
+      }
+      bool equals_some = false;
+      for (const auto& other : all) {
+        if (i < other.args.size() && other.args[i] == a) equals_some = true;
+      }
+      if (!equals_some && fits(VType(a), VType(sig_args[i]), info)) {
+        applies = true;
+        break;
+      }
+    }
+    if (!applies) return false;
+  }
+  return true;
+}
+
+// The union of the outputs of the applying entries, in order.
+template <typename Sig>
+VType applying_outputs(const std::vector<Sig>& sigs, const std::vector<VType>& arg_types,
+                       const GlobalScriptInfo& info) {
+  VType out;
+  for (const auto& sig : sigs) {
+    if (signature_applies(sig.args, sigs, arg_types, info)) out |= sig.out;
+  }
+  return out;
+}
+
+VType returns_run(const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  if (args.empty()) internal_error("run/thread without arguments");
+  const std::vector<VType> call_args(args.begin() + 1, args.end());
+  VType out;
+  for (const auto& alt : args[0].types) {
+    const auto* fn = alt.as<VSingleType::Function>();
+    if (fn == nullptr) internal_error("run/thread on a value that isn't a function");
+    out |= applying_outputs(fn->signatures, call_args, info);
+  }
+  return out;
+}
+
+VType returns_await(const VType& t) {
+  VType out;
+  for (const auto& alt : t.types) {
+    const auto* th = alt.as<VSingleType::Thread>();
+    if (th == nullptr) internal_error("await on a value that isn't a thread");
+    out |= th->result;
+  }
+  return out;
+}
+
+// ---- run / thread / await: running ----
+
+std::shared_ptr<const RFunction> eval_function(const std::vector<RStatement>& args,
+                                               VariableTable& table, const GSInfo& info,
+                                               std::string_view who) {
+  VData v = eval_arg(args, 0, table, info, who);
+  const auto* fn = v.as<VDataEnum::Function>();
+  if (fn == nullptr || fn->function == nullptr) {
+    internal_error(std::string(who) + " on a value that isn't a function");
+  }
+  const RFunction& f = *fn->function;
+  if (f.inputs.size() != args.size() - 1 || f.input_types.size() != f.inputs.size()) {
+    internal_error(std::string(who) + " with an argument count other than the function's");
+  }
+  return fn->function;
+}
+
+// The compiler does not compare these arguments with the parameters, so a
+// value the body was never typed for would reach it: stop instead.
+void check_argument(const VData& value, const VSingleType& single, const RFunction& f, size_t i,
+                    const GSInfo& info, std::string_view who) {
+  if (fits(VType(single), f.input_types[i], *info)) return;
+  fatal_stop(std::string(who) + ": argument " + std::to_string(i + 1) + " (" +
+             value.to_string(info.get()) + ", of type " + single.to_string(info.get()) +
+             ") does not fit the parameter's type " + f.input_types[i].to_string(info.get()));
+}
+
+Cell& cell_at(VariableTable& table, uint64_t slot, std::string_view who) {
+  if (slot >= table.size()) internal_error(std::string(who) + " parameter slot outside the table");
+  return table[slot];
+}
+
+VData run_run(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  auto fn = eval_function(args, table, info, "run");
+  for (size_t i = 0; i < fn->inputs.size(); ++i) {
+    VData v = args[i + 1].run(table, info);
+    check_argument(v, v.out_single(), *fn, i, info, "run");
+    Cell& cell = cell_at(table, fn->inputs[i], "run");
+    CellLock lock(*cell);
+    lock.value() = std::move(v);
+  }
+  return fn->run(table, info);
+}
+
+VData run_thread(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  auto fn = eval_function(args, table, info, "thread");
+  VariableTable copy = table;
+  std::vector<VSingleType> singles;
+  singles.reserve(fn->inputs.size());
+  for (size_t i = 0; i < fn->inputs.size(); ++i) {
+    VData v = args[i + 1].run(table, info);
+    VSingleType single = v.out_single();
+    check_argument(v, single, *fn, i, info, "thread");
+    cell_at(copy, fn->inputs[i], "thread") = make_cell(std::move(v));
+    singles.push_back(std::move(single));
+  }
+  // A run-time type can fit an entry without equalling it (a list whose
+  // element type is narrower than declared): then the call's own rule gives
+  // the type.
+  VType result_type;
+  if (auto exact = fn->out(singles)) {
+    result_type = std::move(*exact);
+  } else {
+    std::vector<VType> arg_types(singles.begin(), singles.end());
+    result_type = applying_outputs(fn->input_output_map, arg_types, *info);
+  }
+  auto handle = start_script_thread(
+      [fn, copy = std::move(copy), info]() mutable { return fn->run(copy, info); });
+  return VDataEnum::Thread{std::move(handle), std::move(result_type)};
+}
+
+VData run_await(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  VData v = eval_arg(args, 0, table, info, "await");
+  const auto* th = v.as<VDataEnum::Thread>();
+  if (th == nullptr || th->handle == nullptr) internal_error("await on a value that isn't a thread");
+  return th->handle->get();
+}
+
+VData run_matches(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  auto result = VDataEnum::matches(eval_arg(args, 0, table, info, "matches"));
+  if (!result) return VData::empty_tuple();
+  std::vector<VData> one;
+  one.push_back(std::move(*result));
+  return VData::tuple(std::move(one));
+}
+
+VData run_clone(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  VData v = eval_arg(args, 0, table, info, "clone");
+  const auto* ref = v.as<VDataEnum::Reference>();
+  if (ref == nullptr || ref->cell == nullptr) internal_error("clone of a value that isn't a reference");
+  CellLock lock(*ref->cell);
+  return lock.value().clone();
+}
+
+}  // namespace
+
+bool can_take_functions(BuiltinFunction f, const std::vector<VType>& args,
+                        const GlobalScriptInfo& info) {
+  switch (f) {
+    case F::Assume1: return can_take_assume1(args, info);
+    case F::AssumeNoEnum: return can_take_assume_no_enum(args, info);
+    case F::Noenum:
+    case F::Matches: return args.size() == 1;
+    case F::Clone: {
+      if (args.size() != 1 || args[0].types.empty()) return false;
+      for (const auto& t : args[0].types) {
+        if (!t.is<VSingleType::Reference>()) return false;
+      }
+      return true;
+    }
+    case F::Run:
+    case F::Thread: return can_take_call(args);
+    case F::Await: {
+      if (args.size() != 1) return false;
+      for (const auto& t : args[0].types) {
+        if (!t.is<VSingleType::Thread>()) return false;
+      }
+      return true;
+    }
+    default: internal_error("not a function built-in");
+  }
+}
+
+VType returns_functions(BuiltinFunction f, const std::vector<VType>& args,
+                        const GlobalScriptInfo& info) {
+  if (args.empty() && f != F::Run && f != F::Thread) internal_error("built-in type without arguments");
+  switch (f) {
+    case F::Assume1: return returns_assume1(args[0]);
+    case F::AssumeNoEnum: return returns_assume_no_enum(args[0]);
+    case F::Noenum: return VType(args[0]).noenum();
+    case F::Matches: return VType::empty_tuple() | tuple_of({args[0].matches().second});
+    case F::Clone: {
+      auto inner = args[0].dereference();
+      if (!inner) internal_error("clone of a type that isn't a reference");
+      return std::move(*inner);
+    }
+    case F::Run: return returns_run(args, info);
+    case F::Thread: return VType(VSingleType::Thread{returns_run(args, info)});
+    case F::Await: return returns_await(args[0]);
+    default: internal_error("not a function built-in");
+  }
+}
+
+VData run_functions(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
+                    const GSInfo& info) {
+  switch (f) {
+    case F::Assume1: return run_assume1(args, table, info);
+    case F::AssumeNoEnum: return run_assume_no_enum(args, table, info);
+    case F::Noenum: {
+      VData v = eval_arg(args, 0, table, info, "noenum");
+      if (auto* e = v.as<VDataEnum::EnumVariant>()) return e->inner.get();
+      return v;
+    }
+    case F::Matches: return run_matches(args, table, info);
+    case F::Clone: return run_clone(args, table, info);
+    case F::Run: return run_run(args, table, info);
+    case F::Thread: return run_thread(args, table, info);
+    case F::Await: return run_await(args, table, info);
+    default: internal_error("not a function built-in");
+  }
 }
 
 }  // namespace script::builtins

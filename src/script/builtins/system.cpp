@@ -1,20 +1,199 @@
-// Built-in group "system" (stub until the real bodies land).
+// Built-ins that reach the operating system: sleep, exit, fs_list, fs_read,
+// fs_write, bytes_to_string, string_to_bytes, run_command,
+// run_command_get_bytes. Failures of the system are "Err" values.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "script/builtins/bytes.h"
+#include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
+#include "script/builtins/os.h"
+#include "script/builtins/utf8.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
 
 namespace script::builtins {
+namespace {
 
-bool can_take_system(BuiltinFunction, const std::vector<VType>&, const GlobalScriptInfo&) {
-  internal_error("system built-ins not built yet");
+using F = BuiltinFunction;
+
+// The longest pause `sleep` makes: a longer, infinite or otherwise
+// unrepresentable request is shortened to this; negative and NaN requests
+// do not pause.
+constexpr int64_t kMaxSleepSeconds = 24 * 60 * 60;
+
+VType bytes_type() { return list_of(int_type()); }
+
+VData err(const OsError& e) { return VData::err(e.text); }
+
+const std::vector<VData>& list_elements(const VData& v, std::string_view who) {
+  const auto* list = v.as<VDataEnum::List>();
+  if (list == nullptr) internal_error(std::string(who) + " argument isn't a list");
+  return list->elements.get();
 }
 
-VType returns_system(BuiltinFunction, const std::vector<VType>&, const GlobalScriptInfo&) {
-  internal_error("system built-ins not built yet");
+VData run_sleep(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  VData v = eval_arg(args, 0, table, info, "sleep");
+  std::chrono::nanoseconds pause{0};
+  if (const auto* n = v.as<VDataEnum::Int>()) {
+    const int64_t seconds = n->value < 0 ? 0 : std::min(n->value, kMaxSleepSeconds);
+    pause = std::chrono::seconds(seconds);
+  } else if (const auto* f = v.as<VDataEnum::Float>()) {
+    // `!(x > 0)` also catches NaN.
+    const double seconds = !(f->value > 0) ? 0.0 : std::min(f->value, double(kMaxSleepSeconds));
+    pause = std::chrono::nanoseconds(std::llround(seconds * 1e9));
+  } else {
+    internal_error("sleep of a value that isn't an int or a float");
+  }
+  if (pause.count() > 0) std::this_thread::sleep_for(pause);
+  return VData::empty_tuple();
 }
 
-VData run_system(BuiltinFunction, const std::vector<RStatement>&, VariableTable&, const GSInfo&) {
-  internal_error("system built-ins not built yet");
+[[noreturn]] void run_exit(const std::vector<RStatement>& args, VariableTable& table,
+                           const GSInfo& info) {
+  int code = 1;
+  if (!args.empty()) {
+    VData v = args[0].run(table, info);
+    if (const auto* n = v.as<VDataEnum::Int>()) {
+      code = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n->value)));
+    }
+  }
+  end_process(code);
+}
+
+VData run_fs_list(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  std::string dir = eval_string(args, 0, table, info, "fs_list");
+  if (args.size() > 1) write_stderr("NOT YET IMPLEMENTED (TODO!): fs_list advanced filters\n");
+  auto listed = list_directory(dir);
+  if (auto* e = std::get_if<OsError>(&listed)) return err(*e);
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  std::vector<VData> paths;
+  for (const auto& name : std::get<std::vector<std::string>>(listed)) {
+    paths.push_back(VData::string(decode_utf8_lossy(dir + name)));
+  }
+  return VData::list(string_type(), std::move(paths));
+}
+
+VData run_fs_read(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  auto content = read_file(eval_string(args, 0, table, info, "fs_read"));
+  if (auto* e = std::get_if<OsError>(&content)) return err(*e);
+  return bytes_to_vdata(std::get<std::string>(content));
+}
+
+VData run_fs_write(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  if (args.size() != 2) internal_error("fs_write without 2 args");
+  std::string path = eval_string(args, 0, table, info, "fs_write");
+  VData data = eval_arg(args, 1, table, info, "fs_write");
+  auto bytes = vdata_to_bytes(list_elements(data, "fs_write"));
+  if (!bytes) internal_error("fs_write with a byte that isn't an int");
+  if (auto e = write_file(path, *bytes)) return err(*e);
+  return VData::empty_tuple();
+}
+
+VData run_bytes_to_string(const std::vector<RStatement>& args, VariableTable& table,
+                          const GSInfo& info) {
+  VData data = eval_arg(args, 0, table, info, "bytes_to_string");
+  auto bytes = vdata_to_bytes(list_elements(data, "bytes_to_string"));
+  if (!bytes) internal_error("bytes_to_string with a byte that isn't an int");
+  auto error = first_utf8_error(*bytes);
+  if (!error) return VData::string(std::move(*bytes));
+  std::vector<VData> pair;
+  pair.push_back(VData::string(decode_utf8_lossy(*bytes)));
+  pair.push_back(VData::string(utf8_error_text(*error)));
+  return VData::enum_variant(0, VData::tuple(std::move(pair)));
+}
+
+VData run_command(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info,
+                  bool as_bytes) {
+  const char* who = as_bytes ? "run_command_get_bytes" : "run_command";
+  std::string program = eval_string(args, 0, table, info, who);
+  std::vector<std::string> program_args;
+  if (args.size() > 1) {
+    VData list = eval_arg(args, 1, table, info, who);
+    for (const auto& element : list_elements(list, who)) {
+      const auto* s = element.as<VDataEnum::String>();
+      if (s == nullptr) internal_error(std::string(who) + " argument that isn't a string");
+      program_args.push_back(s->text.get());
+    }
+  }
+  auto ran = run_program(program, program_args);
+  if (auto* e = std::get_if<OsError>(&ran)) return err(*e);
+  auto& result = std::get<ProgramResult>(ran);
+  std::vector<VData> fields;
+  fields.push_back(result.exit_code ? VData::integer(*result.exit_code) : VData::empty_tuple());
+  if (as_bytes) {
+    fields.push_back(bytes_to_vdata(result.out));
+    fields.push_back(bytes_to_vdata(result.err));
+  } else {
+    fields.push_back(VData::string(decode_utf8_lossy(result.out)));
+    fields.push_back(VData::string(decode_utf8_lossy(result.err)));
+  }
+  return VData::tuple(std::move(fields));
+}
+
+VType run_command_type(VType output) {
+  VType code = VType::empty_tuple() | int_type();
+  return err_of(string_type()) | tuple_of({code, output, output});
+}
+
+}  // namespace
+
+bool can_take_system(BuiltinFunction f, const std::vector<VType>& args,
+                     const GlobalScriptInfo& info) {
+  const auto fits_at = [&](size_t i, const VType& t) { return fits(args[i], t, info); };
+  switch (f) {
+    case F::Sleep:
+      return args.size() == 1 && fits_at(0, VType(VSingleType::Int{}) | VType(VSingleType::Float{}));
+    case F::Exit: return args.empty() || (args.size() == 1 && fits_at(0, int_type()));
+    case F::FsList: return !args.empty() && fits_at(0, string_type());
+    case F::FsRead:
+    case F::StringToBytes: return args.size() == 1 && fits_at(0, string_type());
+    case F::FsWrite:
+      return args.size() == 2 && fits_at(0, string_type()) && fits_at(1, bytes_type());
+    case F::BytesToString: return args.size() == 1 && fits_at(0, bytes_type());
+    case F::RunCommand:
+    case F::RunCommandGetBytes:
+      return (args.size() == 1 || args.size() == 2) && fits_at(0, string_type()) &&
+             (args.size() == 1 || fits_at(1, list_of(string_type())));
+    default: internal_error("not a system built-in");
+  }
+}
+
+VType returns_system(BuiltinFunction f, const std::vector<VType>&, const GlobalScriptInfo&) {
+  switch (f) {
+    case F::Sleep: return VType::empty_tuple();
+    case F::Exit: return VType();
+    case F::FsList: return list_of(string_type()) | err_of(string_type());
+    case F::FsRead: return bytes_type() | err_of(string_type());
+    case F::FsWrite: return VType::empty_tuple() | err_of(string_type());
+    case F::BytesToString:
+      return string_type() | err_of(tuple_of({string_type(), string_type()}));
+    case F::StringToBytes: return bytes_type();
+    case F::RunCommand: return run_command_type(string_type());
+    case F::RunCommandGetBytes: return run_command_type(bytes_type());
+    default: internal_error("not a system built-in");
+  }
+}
+
+VData run_system(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
+                 const GSInfo& info) {
+  switch (f) {
+    case F::Sleep: return run_sleep(args, table, info);
+    case F::Exit: run_exit(args, table, info);
+    case F::FsList: return run_fs_list(args, table, info);
+    case F::FsRead: return run_fs_read(args, table, info);
+    case F::FsWrite: return run_fs_write(args, table, info);
+    case F::BytesToString: return run_bytes_to_string(args, table, info);
+    case F::StringToBytes:
+      return bytes_to_vdata(eval_string(args, 0, table, info, "string_to_bytes"));
+    case F::RunCommand: return run_command(args, table, info, false);
+    case F::RunCommandGetBytes: return run_command(args, table, info, true);
+    default: internal_error("not a system built-in");
+  }
 }
 
 }  // namespace script::builtins

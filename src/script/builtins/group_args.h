@@ -1,0 +1,56 @@
+// Small helpers shared by the group files: evaluating argument statements
+// with the run guards, and the few types the result rules keep naming.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/code_runnable.h"
+#include "script/fatal.h"
+#include "script/global_info.h"
+#include "script/val_data.h"
+#include "script/val_type.h"
+
+namespace script::builtins {
+
+inline VType string_type() { return VType(VSingleType::String{}); }
+inline VType int_type() { return VType(VSingleType::Int{}); }
+inline VType list_of(VType element) { return VType(VSingleType::List{std::move(element)}); }
+inline VType tuple_of(std::vector<VType> positions) {
+  return VType(VSingleType::Tuple{std::move(positions)});
+}
+// Err(T): enum variant 0.
+inline VType err_of(VType inner) { return VType(VSingleType::EnumVariant{0, std::move(inner)}); }
+
+// True when every alternative of `t` fits in `target`.
+inline bool fits(const VType& t, const VType& target, const GlobalScriptInfo& info) {
+  return t.fits_in(target, info).empty();
+}
+
+// Runs argument statement `i`; a missing one is an internal error naming `who`.
+inline VData eval_arg(const std::vector<RStatement>& args, size_t i, VariableTable& table,
+                      const GSInfo& info, std::string_view who) {
+  if (i >= args.size()) internal_error(std::string(who) + " without argument " + std::to_string(i));
+  return args[i].run(table, info);
+}
+
+// Runs argument `i` and takes its text; any other kind is an internal error.
+inline std::string eval_string(const std::vector<RStatement>& args, size_t i, VariableTable& table,
+                               const GSInfo& info, std::string_view who) {
+  VData v = eval_arg(args, i, table, info, who);
+  const auto* s = v.as<VDataEnum::String>();
+  if (s == nullptr) internal_error(std::string(who) + " argument " + std::to_string(i) + " isn't a string");
+  return s->text.get();
+}
+
+inline int64_t eval_int(const std::vector<RStatement>& args, size_t i, VariableTable& table,
+                        const GSInfo& info, std::string_view who) {
+  VData v = eval_arg(args, i, table, info, who);
+  const auto* n = v.as<VDataEnum::Int>();
+  if (n == nullptr) internal_error(std::string(who) + " argument " + std::to_string(i) + " isn't an int");
+  return n->value;
+}
+
+}  // namespace script::builtins

@@ -1,0 +1,106 @@
+#include "script/builtins/os.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace script::builtins {
+namespace {
+
+std::optional<OsError> refuse_nul(const std::string& path) {
+  if (path.find('\0') == std::string::npos) return std::nullopt;
+  return OsError{"file name contained an unexpected NUL byte"};
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports the failure, for writes that only then show.
+  int close_now() {
+    int r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+OsError os_error(int err) {
+  return OsError{std::error_code(err, std::generic_category()).message() + " (os error " +
+                 std::to_string(err) + ")"};
+}
+
+OrError<std::string> read_file(const std::string& path) {
+  if (auto refused = refuse_nul(path)) return *refused;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return os_error(errno);
+  std::string content;
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  return content;
+}
+
+std::optional<OsError> write_file(const std::string& path, std::string_view bytes) {
+  if (auto refused = refuse_nul(path)) return refused;
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(parent, ignored);
+  }
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return os_error(errno);
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd.get(), data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (fd.close_now() != 0 && errno != EINTR) return os_error(errno);
+  return std::nullopt;
+}
+
+OrError<std::vector<std::string>> list_directory(const std::string& path) {
+  if (auto refused = refuse_nul(path)) return *refused;
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return os_error(errno);
+  std::vector<std::string> names;
+  // readdir on one DIR stream from one thread is safe; the stream is ours.
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace script::builtins

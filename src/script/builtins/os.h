@@ -1,0 +1,40 @@
+// The operating-system services the file and process built-ins use. Every
+// failure comes back as the system's text, for the script's "Err" value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace script::builtins {
+
+struct OsError {
+  std::string text;
+};
+template <typename T>
+using OrError = std::variant<T, OsError>;
+
+// The system's description of `err` and " (os error N)".
+OsError os_error(int err);
+
+// Files (os.cpp). Paths holding a NUL byte are refused.
+OrError<std::string> read_file(const std::string& path);
+// Creates the missing parent directories first (ignoring failures there:
+// the write reports the problem), then replaces the file's content.
+std::optional<OsError> write_file(const std::string& path, std::string_view bytes);
+// Entry names in the system's order, without "." and "..".
+OrError<std::vector<std::string>> list_directory(const std::string& path);
+
+// Programs (process.cpp): run to completion without a shell, standard input
+// empty, both outputs captured whole.
+struct ProgramResult {
+  std::optional<int> exit_code;  // absent when a signal ended the program
+  std::string out;
+  std::string err;
+};
+OrError<ProgramResult> run_program(const std::string& program,
+                                   const std::vector<std::string>& args);
+
+}  // namespace script::builtins
