@@ -83,6 +83,11 @@ struct ParseError {
   // leaves it empty.
   script::GSInfo info;
 
+  static ParseError make(ParseErrors::Variant kind, FilePosition location,
+                         std::optional<FilePosition> end = std::nullopt) {
+    return ParseError{ParseErrors{std::move(kind)}, location, end, {}, nullptr};
+  }
+
   // The message, the location lines, with `file` a one-line source excerpt
   // with carets, then the context lines.
   void fmt_custom(std::string& out, const File* file) const;
@@ -91,6 +96,24 @@ struct ParseError {
 
 template <typename T>
 using ParseResult = std::variant<T, ParseError>;
+
+// Counts one level of nesting on `file` while it lives.
+class NestingGuard {
+ public:
+  explicit NestingGuard(File& file) : file_(file) { ++file_.depth; }
+  ~NestingGuard() { --file_.depth; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+  // The error to return when the level is beyond kMaxNesting, if it is.
+  std::optional<ParseError> check() const {
+    if (file_.depth <= kMaxNesting) return std::nullopt;
+    return ParseError::make(ParseErrors::NestingTooDeep{}, file_.pos);
+  }
+
+ private:
+  File& file_;
+};
 
 // ---- Statements, blocks, functions, strings ----
 

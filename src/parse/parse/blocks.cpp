@@ -1,0 +1,139 @@
+// Blocks, function definitions and string literals.
+#include <string>
+
+#include "parse/parse.h"
+#include "script/fatal.h"
+
+namespace parse {
+
+using script::SBlock;
+using script::SFunction;
+
+ParseResult<SBlock> parse_block_advanced(File& file, std::optional<bool> single_statement,
+                                         bool close_on_curly, bool close_on_eof,
+                                         bool close_on_round) {
+  file.skip_whitespaces();
+  bool single;
+  if (single_statement) {
+    single = *single_statement;
+  } else if (file.peek() == U'{') {
+    file.next();
+    single = false;
+  } else {
+    single = true;
+  }
+  SBlock block;
+  while (true) {
+    file.skip_whitespaces();
+    auto c = file.peek();
+    if (!c) {
+      if (close_on_eof) return block;
+      return ParseError::make(ParseErrors::EofInBlockBeforeStatement{}, file.pos, file.pos);
+    }
+    if (*c == U')' && close_on_round) {
+      if (single) {
+        return ParseError::make(ParseErrors::ClosingRoundBracketBeforeAnyStatement{}, file.pos,
+                                file.pos);
+      }
+      file.next();
+      return block;
+    }
+    if (*c == U'}' && close_on_curly) {
+      if (single) {
+        return ParseError::make(ParseErrors::ClosingCurlyBracketBeforeAnyStatement{}, file.pos,
+                                file.pos);
+      }
+      file.next();
+      return block;
+    }
+    auto statement = parse_statement_adv(file, false);
+    if (auto* e = std::get_if<ParseError>(&statement)) return std::move(*e);
+    block.statements.push_back(std::move(std::get<script::SStatement>(statement)));
+    if (close_on_round && file.peek() == U')') {
+      file.next();
+      return block;
+    }
+    if (single) return block;
+  }
+}
+
+ParseResult<SFunction> parse_function(File& file, FilePosition start) {
+  SFunction function;
+  file.skip_whitespaces();
+  if (file.peek() == U')') {
+    file.next();
+  } else {
+    while (true) {
+      std::string name;
+      while (true) {
+        auto c = file.next();
+        if (!c) {
+          auto error = ParseError::make(ParseErrors::EofInFunctionArgName{}, file.last_pos, file.pos);
+          error.context.push_back({"the function", {{start, file.pos}}});
+          return error;
+        }
+        if (is_whitespace(*c)) break;
+        append_utf8(name, *c);
+      }
+      auto type = parse_type_adv(file, true);
+      if (auto* e = std::get_if<ParseError>(&type)) return std::move(*e);
+      auto& read = std::get<TypeRead>(type);
+      function.inputs.emplace_back(std::move(name), std::move(read.type));
+      if (read.closed) break;
+    }
+  }
+  auto body = parse_block_advanced(file, std::nullopt, true, false, false);
+  if (auto* e = std::get_if<ParseError>(&body)) return std::move(*e);
+  function.block = std::move(std::get<SBlock>(body));
+  return function;
+}
+
+ParseResult<std::string> parse_string(File& file) {
+  FilePosition begin = file.pos;
+  std::string text;
+  while (true) {
+    auto c = file.next();
+    if (!c) return ParseError::make(ParseErrors::EofInString{}, begin, file.pos);
+    if (*c == U'"') return text;
+    if (*c != U'\\') {
+      append_utf8(text, *c);
+      continue;
+    }
+    auto d = file.next();
+    if (!d) return ParseError::make(ParseErrors::EofInString{}, begin, file.pos);
+    switch (*d) {
+      case U'"': text += '"'; break;
+      case U'\\': text += '\\'; break;
+      case U'n': text += '\n'; break;
+      case U't': text += '\t'; break;
+      default: {
+        append_utf8(text, *d);
+        std::string shown;
+        append_utf8(shown, *d);
+        script::write_stderr("Warn: Weird char escape \"\\" + shown + "\", will be replaced with \"" +
+                             shown + "\".\n");
+      }
+    }
+  }
+}
+
+std::string parse_string_val(File& file) {
+  if (file.peek() == U'"') {
+    file.next();
+    auto text = parse_string(file);
+    if (auto* s = std::get_if<std::string>(&text)) return std::move(*s);
+    return {};
+  }
+  std::string text;
+  while (true) {
+    auto c = file.next();
+    if (!c) return text;
+    if (is_whitespace(*c) || *c == U')') {
+      file.unread();
+      return text;
+    }
+    append_utf8(text, *c);
+  }
+}
+
+}  // namespace parse
