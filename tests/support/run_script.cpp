@@ -1,0 +1,56 @@
+#include "support/run_script.h"
+
+#include <gtest/gtest.h>
+
+#include "parse/file.h"
+#include "parse/parse.h"
+#include "script/code_parsed.h"
+#include "script/to_runnable.h"
+
+namespace velk_test {
+
+CompiledScript compile_script(std::string_view text, script::GlobalScriptInfo info) {
+  CompiledScript out;
+  parse::File file(text, "");
+  testing::internal::CaptureStderr();
+  auto block = parse::parse_block_advanced(file, false, false, true, false);
+  if (auto* e = std::get_if<parse::ParseError>(&block)) {
+    out.warnings = testing::internal::GetCapturedStderr();
+    out.error = e->to_string(&file);
+    return out;
+  }
+  script::SFunction main;
+  main.inputs.emplace_back(
+      "args", script::VType(script::VSingleType::List{script::VType(script::VSingleType::String{})}));
+  main.block = std::move(std::get<script::SBlock>(block));
+  auto compiled = script::to_runnable::to_runnable(std::move(main), std::move(info));
+  out.warnings = testing::internal::GetCapturedStderr();
+  if (auto* failed = std::get_if<1>(&compiled)) {
+    out.error = failed->first.to_string(failed->second.get());
+  } else {
+    out.script = std::move(std::get<script::RScript>(compiled));
+  }
+  return out;
+}
+
+RunResult run_script(std::string_view text, std::vector<std::string> args) {
+  RunResult r;
+  CompiledScript c = compile_script(text);
+  r.output = c.warnings;
+  if (!c.script) {
+    r.value = c.error;
+    return r;
+  }
+  r.compiled = true;
+  testing::internal::CaptureStderr();
+  script::VData v = c.script->run(std::move(args));
+  r.output += testing::internal::GetCapturedStderr();
+  r.value = v.to_string(c.script->info.get());
+  return r;
+}
+
+std::string script_value(std::string_view text, std::vector<std::string> args) {
+  return run_script(text, std::move(args)).value;
+}
+
+}  // namespace velk_test
