@@ -1,16 +1,12 @@
-// nu_plugin_velk: the velk-nu command for Nushell.
-#include <cstdio>
-#include <cstring>
+// nu_plugin_velk: the velk-nu command for Nushell. Nushell starts this
+// program once per request; it answers that one request and ends.
+#include "nushell_plugin/serve.h"
+#include "nushell_plugin/velk_nu_plugin.h"
+#include "script/fatal.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs("nu_plugin_velk: runs velk scripts as the velk-nu command of Nushell.\n"
-                 "Register it with Nushell (register nu_plugin_velk), then call\n"
-                 "  velk-nu <script path> [<args>]   or   velk-nu -e '<script text>' [<args>]\n",
-                 stdout);
-      return 0;
-    }
-  }
-  return 0;
+  nushell_plugin::VelkNuPlugin plugin;
+  int status = nushell_plugin::serve_plugin(plugin, argc, argv);
+  // Script threads may still run: end without destroying globals under them.
+  script::end_process(status);
 }

@@ -1,0 +1,85 @@
+#include "nushell_plugin/serve.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "nushell_plugin/message_reader.h"
+#include "nushell_plugin/response.h"
+
+namespace nushell_plugin {
+namespace {
+
+// Writes all of `bytes`; false when the reader has gone (or another error).
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Keeps standard output for the protocol alone: the protocol gets its own
+// descriptor (not inherited by child processes), and whatever else writes to
+// standard output lands on standard error instead.
+int claim_protocol_output() {
+  std::fflush(stdout);
+  int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return STDOUT_FILENO;
+  ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  return fd;
+}
+
+size_t read_stdin(char* buf, size_t n) { return std::fread(buf, 1, n, stdin); }
+
+}  // namespace
+
+std::string answer_request(Plugin& plugin, const std::variant<std::string, ReadFailure>& message) {
+  const ReadFailure* failure = std::get_if<ReadFailure>(&message);
+  std::variant<PluginCall, ReadFailure> request = ReadFailure{};
+  if (failure == nullptr) {
+    request = decode_request(std::get<std::string>(message));
+    failure = std::get_if<ReadFailure>(&request);
+  }
+  if (failure != nullptr)
+    return encode_error_response({"Plugin failed to decode", failure->message, std::nullopt});
+
+  const auto& call = std::get<PluginCall>(request);
+  if (std::holds_alternative<SignatureRequest>(call))
+    return encode_signature_response(plugin.signature());
+  const auto& info = std::get<CallInfo>(call);
+  auto result = plugin.run(info.name, info.call, info.input);
+  if (auto* error = std::get_if<LabeledError>(&result)) return encode_error_response(*error);
+  return encode_value_response(std::get<NuValue>(result));
+}
+
+int serve_plugin(Plugin& plugin, int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      write_all(STDOUT_FILENO, help_text(plugin.signature()));
+      return 0;
+    }
+  }
+  // A failed write must come back as an error, not kill the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  int out = claim_protocol_output();
+
+  // Nushell reads the announcement before it writes the request: it must
+  // reach the pipe before this process waits for input.
+  if (!write_all(out, std::string_view(kEncodingAnnouncement, sizeof kEncodingAnnouncement - 1)))
+    return 0;
+  std::string answer = answer_request(plugin, read_message(read_stdin));
+  write_all(out, answer);
+  return 0;
+}
+
+}  // namespace nushell_plugin

@@ -1,0 +1,90 @@
+#include "nushell_plugin/velk_nu_plugin.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "nushell_plugin/to_nu_val.h"
+#include "parse/file.h"
+#include "parse/script.h"
+#include "script/builtins/utf8.h"
+
+namespace nushell_plugin {
+namespace {
+
+// The whole file as UTF-8 text; nothing when it cannot be read as such.
+std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || !script::builtins::is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+NuValue error_value(ShellError error) { return NuValue::Error{std::move(error)}; }
+
+}  // namespace
+
+std::vector<Signature> VelkNuPlugin::signature() {
+  return {Signature::build("velk-nu")
+              .required("velk", SyntaxShape::String,
+                        "the path to the .velk file to run or the velk source code if -e is set")
+              .optional("args", SyntaxShape::ListOfString,
+                        "the arguments passed to the velk program. defaults to an empty list.")
+              .switch_flag("execute",
+                           "instead of reading from a file, interpret the 'velk' input as source "
+                           "code",
+                           'e')};
+}
+
+std::variant<NuValue, LabeledError> VelkNuPlugin::run(const std::string& /*name*/,
+                                                      const EvaluatedCall& call,
+                                                      const NuValue& /*input*/) {
+  Result<std::string> velk = call.req_string(0);
+  if (auto* error = std::get_if<ShellError>(&velk)) return LabeledError::from(*error);
+
+  std::string source;
+  std::filesystem::path path;
+  if (call.has_flag("execute")) {
+    source = std::move(std::get<std::string>(velk));
+  } else {
+    path = std::get<std::string>(velk);
+    std::optional<std::string> text = read_text_file(path);
+    if (!text) return error_value({ShellError::FileNotFound{kNoSpan}});
+    source = std::move(*text);
+  }
+
+  parse::File file(source, path);
+  std::optional<script::RScript> script;
+  std::string compile_error;
+  {
+    parse::ParseOutcome outcome = parse::parse(file);
+    if (auto* failed = std::get_if<1>(&outcome)) {
+      compile_error = "Couldn't compile velk, error: " +
+                      parse::ScriptErrorWithFileAndInfo{failed->first, file, *failed->second}
+                          .to_string();
+    } else {
+      script = std::move(std::get<0>(outcome));
+    }
+  }  // the error and its tables (with their libraries) are released here
+  if (!script) return error_value({ShellError::IncorrectValue{std::move(compile_error), kNoSpan}});
+
+  Result<std::optional<std::vector<std::string>>> args = call.opt_strings(1);
+  if (auto* error = std::get_if<ShellError>(&args)) {
+    script.reset();  // the script and its share of the tables go before the answer
+    return LabeledError::from(*error);
+  }
+  auto arg_texts = std::get<0>(std::move(args)).value_or(std::vector<std::string>{});
+
+  script::VData result = script->run(std::move(arg_texts));
+  NuValue value = to_nu_val(std::move(result), *script->info);
+  script.reset();  // its main function, then its share of the tables
+  return value;
+}
+
+}  // namespace nushell_plugin
