@@ -1,0 +1,147 @@
+// Whole scripts compiled and run to a value.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_script.h"
+
+namespace {
+
+using velk_test::run_script;
+using velk_test::script_value;
+
+struct ValueCase {
+  const char* script;
+  const char* value;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.script; }
+
+class ScriptValue : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ScriptValue, RunsTo) {
+  EXPECT_EQ(script_value(GetParam().script), GetParam().value) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Basics, ScriptValue,
+    testing::Values(ValueCase{"", "[]"}, ValueCase{"x = 1", "[]"}, ValueCase{"x = 1 x", "1"},
+                    ValueCase{"args", "[...]"}, ValueCase{"x = 1 x = add(x 1) x", "2"},
+                    ValueCase{"[1 \"a\" [] ...]", "[1 \"a\" [] ...]"},
+                    ValueCase{"{}", "[]"}, ValueCase{"t = [1 [2 3]] t.1 .0", "2"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, ScriptValue,
+    testing::Values(
+        // An int assigned inside a block writes the outer variable.
+        ValueCase{"x = 1 { x = 2 } x", "2"},
+        // A string shadows inside the block only.
+        ValueCase{"x = 1 { x = \"s\" } x", "1"},
+        ValueCase{"x = 1 { x = \"s\" x }", "\"s\""},
+        // Shadowing in the same scope reads the new slot afterwards.
+        ValueCase{"x = 1 x = \"s\" x", "\"s\""},
+        // A function reads the cells of the variables defined before it.
+        ValueCase{"y = 1 fn f() y y = 5 f()", "5"},
+        // A later definition replaces the name for calls compiled after it.
+        ValueCase{"fn f() 1 a = f() fn f() 2 [a f()]", "[1 2]"},
+        // A script function hides a built-in of the same name.
+        ValueCase{"a = add(1 2) fn add(a int b int) 0 [a add(1 2)]", "[3 0]"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Control, ScriptValue,
+    testing::Values(
+        ValueCase{"if true 1 else 2", "1"}, ValueCase{"if false 1", "[]"},
+        ValueCase{"i = 0 loop { i = add(i 1) if eq(i 4) [i] else [] }", "4"},
+        ValueCase{"loop 7", "7"},
+        ValueCase{"n = 0 loop { n = add(n 1) if eq(n 1) false else if eq(n 2) [] else if eq(n 3) "
+                  "Err: 1 else [5] }",
+                  "5"},
+        ValueCase{"s = 0 for i 3 s = add(s i) s", "3"}, ValueCase{"for i 0 [i]", "[]"},
+        ValueCase{"for i -3 [i]", "[]"},
+        ValueCase{"for i [1 2 3 ...] if eq(i 2) [i] else []", "2"},
+        ValueCase{"n = 0 for i [1 2 3 ...] { n = add(n 1) if eq(i 2) [i] else [] } n", "2"},
+        ValueCase{"for c \"ab\" [c]", "\"a\""},
+        // Five characters, one of them two bytes long.
+        ValueCase{"n = 0 for c \"hé!\" { n = add(n 1) } n", "3"},
+        ValueCase{"for x [1 \"s\"] [x]", "1"},
+        // A function as container yields items until its body yields no match.
+        ValueCase{"i = 0 f = () { i = add(i 1) if gt(i 2) [] else [i] } s = 0 for x f s = add(s "
+                  "x) s",
+                  "3"},
+        // The loop variable's slot outside is untouched; other writes are seen.
+        ValueCase{"i = 9 last = 0 for i 3 last = i [i last]", "[9 2]"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SwitchMatch, ScriptValue,
+    testing::Values(
+        ValueCase{"x = if true 1 else \"s\" switch x { int \"int\" string \"str\" }", "\"int\""},
+        ValueCase{"x = if false 1 else \"s\" switch x { int \"int\" }", "[]"},
+        ValueCase{"x = 1 switch x { int 1 int 2 }", "1"},
+        ValueCase{"x = 0 match x { [] 1 [5] x }", "5"},
+        // The variable is restored after the action, also when it assigned.
+        ValueCase{"x = 0 y = match x { [5] { x = 6 x } } [x y]", "[0 6]"},
+        ValueCase{"x = 0 match x { false 1 Err: 1 2 }", "[]"},
+        ValueCase{"x = 0 n = 0 match x { [1] 1 { n = 1 [2] } 2 } n", "0"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    References, ScriptValue,
+    testing::Values(ValueCase{"x = 1 y = &x *y = 7 x", "7"},
+                    ValueCase{"x = [1 ...] push(&x 2) x", "[1 2 ...]"},
+                    ValueCase{"x = 1 y = &x z = &y **z = 3 x", "3"},
+                    // A reference taken to the loop variable keeps that pass's cell.
+                    ValueCase{"r = &args for i 3 { r = &i } r", "&[...]"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, ScriptValue,
+    testing::Values(
+        // Argument i is stored before argument i + 1 runs.
+        ValueCase{"fn f(a int b int) a f(1 f(2 3))", "2"},
+        // The inner call overwrote a (2) after the outer call had stored 1.
+        ValueCase{"fn f(a int b int) add(mul(a 10) b) f(1 f(2 3))", "43"},
+        ValueCase{"x = 1 x = [x add(x 1)] x", "[1 2]"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Mends, ScriptValue,
+    testing::Values(
+        // Custom-type names are found however they are written.
+        ValueCase{"type Point [int int] p: Point = [1 2] q: point = p q.1", "2"},
+        ValueCase{"type Point [int int] fn f(p POINT) p.0 f([3 4])", "3"}));
+
+struct TypeCase {
+  const char* script;
+  const char* type;  // of the script's last statement
+};
+
+class StaticType : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(StaticType, OfLastStatement) {
+  auto c = velk_test::compile_script(GetParam().script);
+  ASSERT_TRUE(c.script) << c.error;
+  const auto& info = *c.script->info;
+  EXPECT_EQ(c.script->main.block.out(info).to_string(&info), GetParam().type) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, StaticType,
+    testing::Values(
+        TypeCase{"", "[]"}, TypeCase{"{}", "[]"}, TypeCase{"x: int/string = 1", "[]"},
+        TypeCase{"x = 1 x: int/string = x", "[]"},
+        TypeCase{"if true 1", "int/[]"}, TypeCase{"if true 1 else \"s\"", "int/string"},
+        TypeCase{"for i 3 [i]", "[]/int"}, TypeCase{"loop true", "bool"},
+        TypeCase{"x = 1 match x {}", "[]"},
+        TypeCase{"x = 1 match x { [1] 1 [1] \"s\" }", "[]/int/string"},
+        TypeCase{"x = if true 1 else \"s\" switch x { int true }", "bool/[]"},
+        TypeCase{"x = if true 1 else \"s\" switch x { int true string 1 }", "bool/int"},
+        TypeCase{"x = if true 1 else \"s\" &x", "&int/&string"},
+        TypeCase{"[1 \"s\" 2 ...]", "[int/string ...]"},
+        TypeCase{"x = 1 a: int/string = x x = 1 a", "int/string"},
+        // One entry per combination, chosen by equal argument alternatives.
+        TypeCase{"fn f(a int/string) a f(1)", "int"},
+        TypeCase{"fn f(a int/string) a x = if true 1 else \"s\" f(x)", "int/string"},
+        TypeCase{"fn f() 1 f()", "int"},
+        // An argument that only fits a parameter alternative selects it.
+        TypeCase{"fn f(l [int/string ...]) 1 f([1 ...])", "int"},
+        TypeCase{"type Num int fn f(n Num) 1 x: Num = 1 f(x)", "int"},
+        TypeCase{"type Num int fn f(n Num) \"s\" f(5)", "string"}));
+
+}  // namespace
