@@ -1,0 +1,222 @@
+// The plugin binary end to end: Nushell's request bytes on its standard
+// input, its answer decoded from its standard output.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/plugin_client.h"
+
+namespace velk_test {
+namespace {
+
+std::string from_hex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// The signature answer Nushell 0.80 registers, byte for byte.
+const std::string kSignatureAnswer = from_hex(
+    "81a95369676e61747572659192dc0011"
+    "a776656c6b2d6e75a0a0909195a47665"
+    "6c6bd946746865207061746820746f20"
+    "746865202e76656c6b2066696c652074"
+    "6f2072756e206f72207468652076656c"
+    "6b20736f7572636520636f6465206966"
+    "202d6520697320736574a6537472696e"
+    "67c0c09195a461726773d94474686520"
+    "617267756d656e747320706173736564"
+    "20746f207468652076656c6b2070726f"
+    "6772616d2e2064656661756c74732074"
+    "6f20616e20656d707479206c6973742e"
+    "81a44c697374a6537472696e67c0c0c0"
+    "c29297a468656c70a168c0c2d9294469"
+    "73706c6179207468652068656c70206d"
+    "65737361676520666f72207468697320"
+    "636f6d6d616e64c0c097a76578656375"
+    "7465a165c0c2d949696e737465616420"
+    "6f662072656164696e672066726f6d20"
+    "612066696c652c20696e746572707265"
+    "7420746865202776656c6b2720696e70"
+    "757420617320736f7572636520636f64"
+    "65c0c0a3416e79a3416e7990c2c2c2c2"
+    "a744656661756c7490");
+
+// A scratch directory of this test program's own.
+std::filesystem::path scratch() {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("velk_plugin_binary_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string write_file(const std::string& name, const std::string& bytes) {
+  auto path = scratch() / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path.string();
+}
+
+TEST(PluginBinary, SignatureIsTheRegisteredBlockByteForByte) {
+  ASSERT_EQ(kSignatureAnswer.size(), 377u);
+  PluginAnswer a = ask_plugin(kSignatureRequest);
+  EXPECT_EQ(a.process.status, 0);
+  EXPECT_EQ(a.process.out, std::string("\x07msgpack") + kSignatureAnswer);
+}
+
+TEST(PluginBinary, HelpTextFromTheSignature) {
+  for (const char* flag : {"--help", "-h"}) {
+    ProcessResult r = run_process({VELK_PLUGIN_PATH, flag}, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Nushell Plugin\nEncoder: msgpack\n\nCommand: velk-nu\nUsage:\n > \n\n"
+              "\x1b[32mFlags\x1b[0m:\n"
+              "  \x1b[36m-h\x1b[39m,\x1b[0m \x1b[36m--help\x1b[0m - Display the help message for "
+              "this command\n"
+              "  \x1b[36m-e\x1b[39m,\x1b[0m \x1b[36m--execute\x1b[0m - instead of reading from a "
+              "file, interpret the 'velk' input as source code\n"
+              "\nParameters:\n"
+              "  velk <string>: the path to the .velk file to run or the velk source code if -e "
+              "is set\n"
+              "  (optional) args <list<string>>: the arguments passed to the velk program. "
+              "defaults to an empty list.\n"
+              "======================\n\n");
+  }
+}
+
+struct Case {
+  std::string name;
+  std::string request;
+  std::string answer;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class PluginAnswers : public testing::TestWithParam<Case> {};
+
+TEST_P(PluginAnswers, Answer) {
+  PluginAnswer a = ask_plugin(GetParam().request, {{"VELK_LIB_DIR", "/nonexistent"}});
+  EXPECT_EQ(a.process.status, 0) << a.process.err;
+  EXPECT_EQ(a.text, GetParam().answer) << a.process.err;
+}
+
+const std::string kCompileFailure = "x = (";
+
+INSTANTIATE_TEST_SUITE_P(
+    FailureForms, PluginAnswers,
+    testing::Values(
+        Case{"no_positional", call_request({}, true),
+             "labeled: Error - Add to LabeledError From<ShellError> | Row number too large (empty "
+             "content). | none"},
+        Case{"velk_is_an_int", call_request({nu_int(5, 18, 19)}, true),
+             "labeled: Can't convert to string | can't convert string to int | 18..19"},
+        Case{"velk_is_nothing", call_request({nu_nothing(18, 24)}, false),
+             "labeled: Can't convert to string | can't convert string to nothing | 18..24"},
+        Case{"missing_file", velk_call("/nonexistent/dir/x.velk", false), "error FileNotFound"},
+        Case{"directory", velk_call("/", false), "error FileNotFound"},
+        Case{"not_utf8_file", velk_call(write_file("bad.velk", "1\xff\xfe"), false),
+             "error FileNotFound"},
+        Case{"args_are_not_looked_at_for_a_missing_file",
+             call_request({nu_string("/nonexistent.velk"), nu_int(1, 30, 31)}, false),
+             "error FileNotFound"},
+        Case{"library_not_found", velk_call("lib nolib_here\n1", true),
+             "error IncorrectValue \"Couldn't compile velk, error: Couldn't find a path for the "
+             "library with the path 'nolib_here'. Maybe set the VELK_LIB_DIR env variable?\""},
+        Case{"compile_error_beats_bad_args",
+             call_request({nu_string("add(1 \"a\")"), nu_int(3, 30, 31)}, true),
+             "error IncorrectValue \"Couldn't compile velk, error: failed to compile: Wrong arguments "
+             "for builtin function \\\"add\\\": int string.\""},
+        Case{"args_not_a_list", call_request({nu_string("1"), nu_int(3, 30, 31)}, true),
+             "labeled: Can't convert to string | can't convert string to int | 30..31"},
+        Case{"args_null", call_request({nu_string("1"), nu_nothing(30, 34)}, true),
+             "labeled: Can't convert to string | can't convert string to nothing | 30..34"},
+        Case{"args_element_not_a_string",
+             call_request({nu_string("1"), nu_list({nu_string("a", 31, 32), nu_int(2, 33, 34)},
+                                                   30, 35)},
+                          true),
+             "labeled: Can't convert to string | can't convert string to int | 33..34"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PluginAnswers,
+    testing::Values(
+        Case{"int", velk_call("1", true), "1"}, Case{"empty_script", velk_call("", true), "[]"},
+        Case{"bool", velk_call("true", true), "true"},
+        Case{"float", velk_call("1.5", true), "1.5"},
+        Case{"string", velk_call("\"h\xc3\xa9\"", true), "\"h\xc3\xa9\""},
+        Case{"tuple", velk_call("[1 \"a\" [true]]", true), "[1, \"a\", [true]]"},
+        Case{"list", velk_call("[1 2 ...]", true), "[1, 2]"},
+        Case{"function", velk_call("() 1", true), "null"},
+        Case{"function_in_tuple", velk_call("f = () 1 [f 1]", true), "[null, 1]"},
+        Case{"thread", velk_call("f = () { sleep(0.1) 5 } thread(f)", true), "5"},
+        Case{"reference", velk_call("x = 1 r = &x r", true), "1"},
+        Case{"two_references_to_one_variable", velk_call("x = 1 r = &x [r r]", true), "[1, []]"},
+        Case{"err_variant", velk_call("Err: \"x\"", true), "{Enum: \"Err\", Value: \"x\"}"},
+        Case{"own_variant", velk_call("[Abc: 3 Err: []]", true),
+             "[{Enum: \"Abc\", Value: 3}, {Enum: \"Err\", Value: []}]"},
+        Case{"args", velk_call("args", true, std::vector<std::string>{"a", "b c"}),
+             "[\"a\", \"b c\"]"},
+        Case{"no_args_is_an_empty_list", velk_call("args", true), "[]"},
+        Case{"script_file_with_args",
+             velk_call(write_file("args.velk", "[args 2]\n"), false,
+                       std::vector<std::string>{"x"}),
+             "[[\"x\"], 2]"},
+        Case{"pipeline_input_is_ignored",
+             call_request({nu_string("7")}, true, nu_list({nu_int(1)}, 0, 3)), "7"}));
+
+// Bytes that are no request (or not a whole one) get Nushell's decode-error
+// answer, never a crash or a hang.
+TEST(PluginBinary, UndecodableRequestsAreAnsweredWithAnError) {
+  const std::string deep(100000, '\x91');
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {"empty", ""},
+      {"reserved marker", "\xc1"},
+      {"truncated", kSignatureRequest.substr(0, 5)},
+      {"truncated call", velk_call("1", true).substr(0, 40)},
+      {"unknown request", "\xa5Hello"},
+      {"wrong shape", pack(Msg::variant("CallInfo", Msg::arr({Msg{int64_t{1}}})))},
+      {"string claims 4 GiB", std::string("\xdb\xff\xff\xff\xff", 5)},
+      {"array claims 4G elements", std::string("\xdd\xff\xff\xff\xff", 5)},
+      {"nested too deep", deep},
+      {"not UTF-8", call_request({nu_string("\xff")}, true)},
+      {"map with integer keys", std::string("\x81\x01\x02", 3)},
+  };
+  for (const auto& [name, input] : inputs) {
+    PluginAnswer a = ask_plugin(input);
+    EXPECT_EQ(a.process.status, 0) << name;
+    ASSERT_EQ(a.reply.kind, "Error") << name << ": " << a.text;
+    EXPECT_TRUE(a.text.starts_with("labeled: Plugin failed to decode | ")) << name << a.text;
+  }
+  EXPECT_EQ(ask_plugin("").text,
+            "labeled: Plugin failed to decode | IO error while reading marker: failed to fill "
+            "whole buffer | none");
+}
+
+TEST(PluginBinary, ClosedStandardOutputEndsQuietly) {
+  ProcessResult r = run_process({VELK_PLUGIN_PATH}, velk_call("1", true), {}, true);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(PluginBinary, OnlyTheAnswerIsOnStandardOutput) {
+  PluginAnswer a = ask_plugin(velk_call("print(\"to stderr\") println(\"line\") 2", true));
+  EXPECT_EQ(a.text, "2");
+  EXPECT_EQ(a.process.err, "to stderrline\n");
+}
+
+TEST(PluginBinary, ReadsExactlyOneRequest) {
+  PluginAnswer a = ask_plugin(velk_call("read_line()", true) + "after the request\n");
+  EXPECT_EQ(a.text, "\"after the request\"");
+}
+
+TEST(PluginBinary, BadArgsStopTheScriptBeforeItRuns) {
+  PluginAnswer a = ask_plugin(call_request({nu_string("println(\"ran\") 1"), nu_int(3)}, true));
+  EXPECT_EQ(a.reply.kind, "Error");
+  EXPECT_EQ(a.process.err.find("ran"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velk_test
