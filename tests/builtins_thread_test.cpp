@@ -1,0 +1,72 @@
+// thread and await through whole scripts: results, shared and fresh cells,
+// and stops that travel from a script thread to its waiter.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_script.h"
+
+namespace {
+
+using velk_test::run_script;
+using velk_test::script_value;
+
+struct Case {
+  const char* script;
+  const char* value;
+};
+
+class ThreadScript : public testing::TestWithParam<Case> {};
+
+TEST_P(ThreadScript, Gives) {
+  EXPECT_EQ(script_value(GetParam().script), GetParam().value) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ThreadScript,
+    testing::Values(
+        // awaiting twice, and through a copy, gives the same result
+        Case{"f = (a int) add(a 1)\nt = thread(f 5)\nu = t\n[await(t) await(t) await(u)]",
+             "[6 6 6]"},
+        Case{"f = () \"done\"\nawait(thread(f))", "\"done\""},
+        // the thread writes the caller's cell through a reference
+        Case{"set = (r &int) *r = 2\nx = 1\nawait(thread(set &x))\nx", "2"},
+        // every thread has its own parameter cells, so neither sees the other's
+        Case{"h = (a int) {\n sleep(0.05)\n a\n}\nt1 = thread(h 1)\nt2 = thread(h 2)\n"
+             "[await(t1) await(t2)]",
+             "[1 2]"},
+        // a list narrower than the declared parameter still gets a type
+        Case{"n = (a [int/string ...]) len(a)\nx = [1 2 3 ...]\nawait(thread(n x))", "3"}));
+
+TEST(ThreadTypes, ResultTypeFollowsTheArguments) {
+  auto r = run_script(
+      "f = (a int/string) a\nx: int/string = \"s\"\nt = thread(f x)\ndebug(t)\ndebug(await(t))");
+  ASSERT_TRUE(r.compiled) << r.value;
+  EXPECT_NE(r.output.find("thread(int/string) :: thread(string) :: "), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("int/string :: string :: \"s\"\n"), std::string::npos) << r.output;
+}
+
+// Runs `text` with standard error left alone, for death tests: the stop's
+// message must reach the real stream.
+void run_uncaptured(const char* text) {
+  auto c = velk_test::compile_script(text);
+  if (c.script) c.script->run({});
+}
+
+class ThreadStop : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(ThreadStop, StoppedThreadStopsItsWaiter) {
+  EXPECT_EXIT(run_uncaptured("bad = (a int) assume1([] \"boom\")\nt = thread(bad 1)\nawait(t)"),
+              testing::ExitedWithCode(101), "ASSUMPTION FAILED: assume1 :: boom\n");
+}
+
+TEST_F(ThreadStop, ThreadArgumentThatDoesNotFit) {
+  EXPECT_EXIT(run_uncaptured("f = (a int) a\nthread(f \"x\")"), testing::ExitedWithCode(101),
+              "thread: argument 1 .* does not fit the parameter's type int");
+}
+
+}  // namespace
