@@ -1,0 +1,90 @@
+// The plugin interface layer on its own: reading one message, decoding a
+// captured request, the argument readers and Nushell's type names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "nushell_plugin/message_reader.h"
+#include "nushell_plugin/request.h"
+
+namespace nushell_plugin {
+namespace {
+
+ByteSource source_of(const std::string& bytes, size_t& pos) {
+  return [&bytes, &pos](char* buf, size_t n) {
+    size_t k = std::min(n, bytes.size() - pos);
+    std::copy_n(bytes.data() + pos, k, buf);
+    pos += k;
+    return k;
+  };
+}
+
+std::string from_hex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 3)
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// Nushell's bytes for `velk-nu -e int`.
+const std::string kCapturedCall = from_hex(
+    "81 a8 43 61 6c 6c 49 6e 66 6f 93 a7 76 65 6c 6b 2d 6e 75 93 92 ce 00 01 46 c1 ce 00 01 46 "
+    "c8 91 81 a6 53 74 72 69 6e 67 92 a3 69 6e 74 92 ce 00 01 46 cc ce 00 01 46 cf 91 92 92 a7 "
+    "65 78 65 63 75 74 65 92 ce 00 01 46 c9 ce 00 01 46 cb c0 81 a5 56 61 6c 75 65 81 a7 4e 6f "
+    "74 68 69 6e 67 91 92 ce 00 01 46 c1 ce 00 01 46 c8 ");
+
+TEST(MessageReader, ReadsOneObjectAndNothingAfterIt) {
+  std::string input = kCapturedCall + "rest";
+  size_t pos = 0;
+  auto message = read_message(source_of(input, pos));
+  ASSERT_TRUE(std::holds_alternative<std::string>(message));
+  EXPECT_EQ(std::get<std::string>(message), kCapturedCall);
+  EXPECT_EQ(pos, kCapturedCall.size());
+}
+
+TEST(MessageReader, EndOfInputInsideAnObject) {
+  for (size_t cut : {size_t{0}, size_t{1}, size_t{30}, kCapturedCall.size() - 1}) {
+    std::string input = kCapturedCall.substr(0, cut);
+    size_t pos = 0;
+    auto message = read_message(source_of(input, pos));
+    ASSERT_TRUE(std::holds_alternative<ReadFailure>(message)) << cut;
+    EXPECT_TRUE(std::get<ReadFailure>(message).message.ends_with("failed to fill whole buffer"));
+  }
+}
+
+TEST(Request, DecodesTheCapturedCall) {
+  auto request = decode_request(kCapturedCall);
+  ASSERT_TRUE(std::holds_alternative<PluginCall>(request));
+  const auto& info = std::get<CallInfo>(std::get<PluginCall>(request));
+  EXPECT_EQ(info.name, "velk-nu");
+  EXPECT_EQ(info.call.head, (Span{83649, 83656}));
+  EXPECT_TRUE(info.call.has_flag("execute"));
+  EXPECT_FALSE(info.call.has_flag("e"));
+  EXPECT_EQ(std::get<std::string>(info.call.req_string(0)), "int");
+  auto beyond = std::get<ShellError>(info.call.req_string(1));
+  EXPECT_EQ(LabeledError::from(beyond).msg, "Row number too large (max: 0).");
+  EXPECT_FALSE(std::get<0>(info.call.opt_strings(1)).has_value());
+  EXPECT_TRUE(info.input.as<NuValue::Nothing>());
+}
+
+TEST(Request, TypeNamesAsNushellPrintsThem) {
+  auto rec = [](std::vector<std::string> cols, std::vector<NuValue> vals) {
+    return NuValue(NuValue::Record{std::move(cols), std::move(vals)});
+  };
+  auto list = [](std::vector<NuValue> vals) { return NuValue(NuValue::List{std::move(vals)}); };
+  NuValue one = NuValue::Int{1};
+  NuValue half = NuValue::Float{0.5};
+  NuValue s = NuValue::String{"s"};
+  EXPECT_EQ(type_name(list({})), "list<any>");
+  EXPECT_EQ(type_name(list({one, one})), "list<int>");
+  EXPECT_EQ(type_name(list({one, half})), "list<number>");
+  EXPECT_EQ(type_name(list({one, s})), "list<any>");
+  EXPECT_EQ(type_name(rec({}, {})), "record");
+  EXPECT_EQ(type_name(rec({"a", "b"}, {one, list({s})})), "record<a: int, b: list<string>>");
+  EXPECT_EQ(type_name(list({rec({"a"}, {one}), rec({"a"}, {one})})), "table<a: int>");
+  EXPECT_EQ(type_name(list({rec({}, {})})), "table");
+  EXPECT_EQ(type_name(NuValue(NuValue::CellPath{"a.b"})), "cell path");
+}
+
+}  // namespace
+}  // namespace nushell_plugin

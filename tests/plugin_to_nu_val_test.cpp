@@ -1,0 +1,65 @@
+// Converting script values into Nushell values: the cases scripts cannot
+// easily build (cycles, unnamed variants, very deep values).
+#include <gtest/gtest.h>
+
+#include "nushell_plugin/response.h"
+#include "nushell_plugin/to_nu_val.h"
+#include "support/plugin_client.h"
+
+namespace nushell_plugin {
+namespace {
+
+using script::VData;
+
+std::string text(const NuValue& v) {
+  auto m = velk_test::unpack(encode_value_response(v));
+  if (!m) return "<undecodable>";
+  return velk_test::value_text(std::get<velk_test::Msg::Map>(m->v)[0].second);
+}
+
+TEST(ToNuVal, VariantWithoutANameShowsItsNumber) {
+  script::GlobalScriptInfo info;
+  EXPECT_EQ(text(to_nu_val(VData::enum_variant(7, VData::integer(1)), info)),
+            "{Enum: \"7\", Value: 1}");
+}
+
+TEST(ToNuVal, ReferenceChainBackToAHeldCellEndsInAnEmptyList) {
+  script::GlobalScriptInfo info;
+  // a -> [1, &b], b -> [&a, 2]: converting &a reaches a again through b.
+  script::Cell a = script::make_cell(), b = script::make_cell();
+  a->value = VData::tuple({VData::integer(1), VData::reference(b)});
+  b->value = VData::tuple({VData::reference(a), VData::integer(2)});
+  EXPECT_EQ(text(to_nu_val(VData::reference(a), info)), "[1, [[], 2]]");
+  // Both values were taken out of their cells.
+  EXPECT_TRUE(a->value.is_empty_tuple());
+  EXPECT_TRUE(b->value.is_empty_tuple());
+  // A cell that holds a reference to itself.
+  script::Cell self = script::make_cell();
+  self->value = VData::reference(self);
+  EXPECT_EQ(text(to_nu_val(VData::reference(self), info)), "[]");
+  // The locks are released: the cells can be locked again.
+  script::CellLock again(*a);
+  script::CellLock self_again(*self);
+}
+
+TEST(ToNuVal, SharedPayloadsStayIntactForOtherHolders) {
+  script::GlobalScriptInfo info;
+  VData list = VData::tuple({VData::string("kept")});
+  VData copy = list.clone();
+  EXPECT_EQ(text(to_nu_val(std::move(copy), info)), "[\"kept\"]");
+  EXPECT_EQ(list.to_string(), "[\"kept\"]");
+}
+
+TEST(ToNuVal, VeryDeepValuesConvertAndEncodeWithoutDeepRecursion) {
+  script::GlobalScriptInfo info;
+  VData v = VData::integer(1);
+  constexpr int kDepth = 200000;
+  for (int i = 0; i < kDepth; ++i) v = VData::tuple({std::move(v)});
+  NuValue nu = to_nu_val(std::move(v), info);
+  std::string bytes = encode_value_response(nu);
+  // Each level: {"List": [[<inner>], [0, 0]]}.
+  EXPECT_GT(bytes.size(), static_cast<size_t>(kDepth) * 10);
+}
+
+}  // namespace
+}  // namespace nushell_plugin
