@@ -1,0 +1,36 @@
+// Feeds arbitrary bytes to the request reader and decoder, then to the
+// argument readers of a decoded call, as the plugin does with its input.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "nushell_plugin/message_reader.h"
+#include "nushell_plugin/request.h"
+#include "nushell_plugin/response.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace nushell_plugin;
+  size_t pos = 0;
+  ByteSource source = [&](char* buf, size_t n) {
+    size_t k = n < size - pos ? n : size - pos;
+    if (k > 0) std::memcpy(buf, data + pos, k);
+    pos += k;
+    return k;
+  };
+  auto message = read_message(source);
+  if (auto* bytes = std::get_if<std::string>(&message)) {
+    auto request = decode_request(*bytes);
+    if (auto* call = std::get_if<PluginCall>(&request)) {
+      if (auto* info = std::get_if<CallInfo>(call)) {
+        auto velk = info->call.req_string(0);
+        if (auto* error = std::get_if<ShellError>(&velk)) encode_error_response(LabeledError::from(*error));
+        auto args = info->call.opt_strings(1);
+        if (auto* error = std::get_if<ShellError>(&args)) encode_error_response(LabeledError::from(*error));
+        for (const auto& value : info->call.positional) type_name(value);
+        info->call.has_flag("execute");
+      }
+    }
+  }
+  return 0;
+}
