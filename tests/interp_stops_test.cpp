@@ -51,10 +51,15 @@ TEST(NoStop, ForOverValuesWithoutItemsRunsNoPass) {
 }
 
 TEST(NoStop, DeepButBoundedRecursionRuns) {
-  // A counter recursion of a few thousand levels stays within the stack.
-  EXPECT_EQ(script_value("n = 0 f = () 0 f = () if lt(n 2000) { n = add(n 1) run(f) } else n "
+  // A recursion of five hundred levels stays within the stack, also with
+  // sanitizer frames.
+  EXPECT_EQ(script_value("n = 0 f = () 0 f = () if lt(n 500) { n = add(n 1) run(f) } else n "
                          "run(f)"),
-            "2000");
+            "500");
+  // As deep as the parser nests statements.
+  std::string nested = "0";
+  for (int i = 0; i < 240; i++) nested = "add(1 " + nested + ")";
+  EXPECT_EQ(script_value(nested), "240");
 }
 
 }  // namespace
