@@ -255,14 +255,13 @@ VData run_thread(const std::vector<RStatement>& args, VariableTable& table, cons
     singles.push_back(std::move(single));
   }
   // A run-time type can fit an entry without equalling it (a list whose
-  // element type is narrower than declared): then the call's own rule gives
-  // the type.
+  // element type is narrower than declared): then the rule of a call's
+  // static type gives the thread's type.
   VType result_type;
   if (auto exact = fn->out(singles)) {
     result_type = std::move(*exact);
   } else {
-    std::vector<VType> arg_types(singles.begin(), singles.end());
-    result_type = applying_outputs(fn->input_output_map, arg_types, *info);
+    result_type = call_out_type(*fn, std::vector<VType>(singles.begin(), singles.end()), *info);
   }
   auto handle = start_script_thread(
       [fn, copy = std::move(copy), info]() mutable { return fn->run(copy, info); });
