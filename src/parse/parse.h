@@ -64,7 +64,7 @@ struct ParseErrors {
 };
 
 // Deepest nesting of statements, chain links and types the parser accepts.
-inline constexpr uint64_t kMaxNesting = 500;
+inline constexpr uint64_t kMaxNesting = 256;
 // Most type nodes one function-type group may expand into.
 inline constexpr uint64_t kMaxSignatureNodes = 10000;
 
