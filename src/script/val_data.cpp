@@ -38,10 +38,16 @@ namespace {
 
 thread_local std::vector<VData>* drop_list = nullptr;
 
+bool may_nest(const VData& v) {
+  return v.is<VDataEnum::Tuple>() || v.is<VDataEnum::List>() ||
+         v.is<VDataEnum::EnumVariant>() || v.is<VDataEnum::Reference>();
+}
+
 void take_children(VData& v, std::vector<VData>& list) {
   auto take_elements = [&list](Cow<std::vector<VData>>& elements) {
     if (std::shared_ptr<std::vector<VData>> owned = elements.release_if_unique())
-      for (VData& e : *owned) list.push_back(std::move(e));
+      for (VData& e : *owned)
+        if (may_nest(e)) list.push_back(std::move(e));
   };
   if (auto* t = v.as<VDataEnum::Tuple>()) {
     take_elements(t->elements);
@@ -58,11 +64,6 @@ void take_children(VData& v, std::vector<VData>& list) {
       list.push_back(std::move(cell->value));
     }
   }
-}
-
-bool may_nest(const VData& v) {
-  return v.is<VDataEnum::Tuple>() || v.is<VDataEnum::List>() ||
-         v.is<VDataEnum::EnumVariant>() || v.is<VDataEnum::Reference>();
 }
 
 }  // namespace
