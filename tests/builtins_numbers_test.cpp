@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "script/builtins/builtins.h"
 #include "support/run_script.h"
 #include "support/script_stops.h"
 
@@ -28,6 +29,23 @@ std::string static_type(const std::string& prelude, const std::string& expr) {
   const std::string head = "Wrong arguments for builtin function \"not\": ";
   if (error.rfind(head, 0) != 0 || error.back() != '.') return "unexpected: " + error;
   return error.substr(head.size(), error.size() - head.size() - 1);
+}
+
+// The frame's name table, beside the first group that uses it.
+TEST(BuiltinsFrame, NamesAndIds) {
+  namespace b = script::builtins;
+  for (int id = 0; id < script::kBuiltinCount; ++id) {
+    const auto f = static_cast<script::BuiltinFunction>(id);
+    EXPECT_EQ(b::get(b::name(f)), f) << id;
+  }
+  EXPECT_EQ(b::get("println"), script::BuiltinFunction::Println);
+  EXPECT_EQ(static_cast<int>(*b::get("println")), 6);
+  EXPECT_EQ(static_cast<int>(*b::get("run_command_get_bytes")), 24);
+  EXPECT_EQ(static_cast<int>(*b::get("regex")), 53);
+  EXPECT_EQ(b::get("Print"), std::nullopt);
+  EXPECT_EQ(b::get("print "), std::nullopt);
+  EXPECT_EQ(b::get(""), std::nullopt);
+  EXPECT_EQ(b::get("run_command_get_byte"), std::nullopt);
 }
 
 TEST(BuiltinsNumbers, IntegerArithmeticWraps) {

@@ -60,6 +60,18 @@ TEST(BuiltinsText, IndexOfThroughReferences) {
   });
 }
 
+// Two threads lock the same two cells, named in opposite orders.
+TEST(BuiltinsTextThread, IndexOfOnTwoCellsNeverDeadlocks) {
+  EXPECT_EQ(script_value("a = \"abc\"\nb = \"c\"\n"
+                         "f = (x &string y &string) for i 2000 {index_of(x y) []}\n"
+                         "t = thread(f &a &b)\n"
+                         "u = thread(f &b &a)\n"
+                         "await(t)\n"
+                         "await(u)\n"
+                         "[index_of(&a &b) index_of(&b &a)]"),
+            "[2 []]");
+}
+
 TEST(BuiltinsText, Trim) {
   expect_values({
       {"trim(\"  a b \\t\\n\")", "\"a b\""},
