@@ -249,6 +249,16 @@ TEST(VDataDeathTest, TypingAVeryDeepValueStopsClearly) {
   VData x = Tup({});
   for (int k = 0; k < 100'000; ++k) x = Tup({std::move(x)});
   EXPECT_EXIT(x.out_single(), testing::ExitedWithCode(101), "value nested too deeply");
+  // A list built at run time takes its element type from its elements, so
+  // the type grows with the nesting (`x = [x ...]` in a loop) and is bounded.
+  auto nest_lists = [] {
+    VData y = Lst({});
+    for (int k = 0; k < 100'000; ++k) {
+      VType element(y.out_single());
+      y = Lst({std::move(y)}, std::move(element));
+    }
+  };
+  EXPECT_EXIT(nest_lists(), testing::ExitedWithCode(101), "value nested too deeply");
 }
 
 TEST(VDataThreadTest, OppositeOrderComparisonsDoNotDeadlock) {

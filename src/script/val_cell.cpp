@@ -96,4 +96,6 @@ NestingGuard::NestingGuard() {
 
 NestingGuard::~NestingGuard() { --nesting; }
 
+int NestingGuard::remaining() { return kMaxNesting - nesting; }
+
 }  // namespace script

@@ -46,6 +46,9 @@ class NestingGuard {
   ~NestingGuard();
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
+
+  // Levels left before the bound.
+  static int remaining();
 };
 
 inline constexpr int kMaxNesting = 2000;

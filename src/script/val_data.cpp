@@ -164,6 +164,38 @@ bool VDataEnum::eq(const VData& left, const VData& right) {
 
 namespace {
 
+// Whether a type nests more than `limit` levels; looks no deeper than that.
+bool deeper_than(const VType& t, int limit);
+
+bool single_deeper_than(const VSingleType& t, int limit) {
+  using S = VSingleType;
+  if (limit <= 0) return true;
+  if (auto* r = t.as<S::Reference>()) return single_deeper_than(*r->inner, limit - 1);
+  if (auto* tuple = t.as<S::Tuple>()) {
+    for (const VType& p : tuple->positions)
+      if (deeper_than(p, limit - 1)) return true;
+  } else if (auto* l = t.as<S::List>()) {
+    return deeper_than(l->element, limit - 1);
+  } else if (auto* th = t.as<S::Thread>()) {
+    return deeper_than(th->result, limit - 1);
+  } else if (auto* ev = t.as<S::EnumVariant>()) {
+    return deeper_than(ev->inner, limit - 1);
+  } else if (auto* f = t.as<S::Function>()) {
+    for (const S::Signature& s : f->signatures) {
+      for (const S& a : s.args)
+        if (single_deeper_than(a, limit - 1)) return true;
+      if (deeper_than(s.out, limit - 1)) return true;
+    }
+  }
+  return false;
+}
+
+bool deeper_than(const VType& t, int limit) {
+  for (const VSingleType& alt : t.types)
+    if (single_deeper_than(alt, limit)) return true;
+  return false;
+}
+
 VSingleType single_type(const VData& v, CellPath& path) {
   using S = VSingleType;
   NestingGuard guard;
@@ -184,6 +216,10 @@ VSingleType single_type(const VData& v, CellPath& path) {
           for (const VData& e : *d.elements) t.positions.emplace_back(single_type(e, path));
           return t;
         } else if constexpr (std::is_same_v<T, VDataEnum::List>) {
+          // A list's element type comes from the types of values built
+          // before it (`x = [x ...]` in a loop), so it is bounded like them.
+          if (deeper_than(d.element_type, NestingGuard::remaining()))
+            fatal_stop("value nested too deeply");
           return S::List{d.element_type};
         } else if constexpr (std::is_same_v<T, VDataEnum::Function>) {
           S::Function f;
