@@ -63,14 +63,14 @@ std::string answer_request(Plugin& plugin, const std::variant<std::string, ReadF
 }
 
 int serve_plugin(Plugin& plugin, int argc, char** argv) {
+  // A failed write must come back as an error, not kill the process.
+  std::signal(SIGPIPE, SIG_IGN);
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       write_all(STDOUT_FILENO, help_text(plugin.signature()));
       return 0;
     }
   }
-  // A failed write must come back as an error, not kill the process.
-  std::signal(SIGPIPE, SIG_IGN);
   int out = claim_protocol_output();
 
   // Nushell reads the announcement before it writes the request: it must
