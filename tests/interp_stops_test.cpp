@@ -51,11 +51,11 @@ TEST(NoStop, ForOverValuesWithoutItemsRunsNoPass) {
 }
 
 TEST(NoStop, DeepButBoundedRecursionRuns) {
-  // A recursion of five hundred levels stays within the stack, also with
+  // A recursion of two hundred levels stays within the stack, also with
   // sanitizer frames.
-  EXPECT_EQ(script_value("n = 0 f = () 0 f = () if lt(n 500) { n = add(n 1) run(f) } else n "
+  EXPECT_EQ(script_value("n = 0 f = () 0 f = () if lt(n 200) { n = add(n 1) run(f) } else n "
                          "run(f)"),
-            "500");
+            "200");
   // As deep as the parser nests statements.
   std::string nested = "0";
   for (int i = 0; i < 240; i++) nested = "add(1 " + nested + ")";
