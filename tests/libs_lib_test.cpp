@@ -134,7 +134,7 @@ TEST_F(LibTest, CallFramingBytes) {
 TEST_F(LibTest, EveryAnswerTag) {
   auto lib = start("ok");
   const char* expected[] = {"false", "true", "-1", "-17", "2.5", "2.5", "\"hi\"",
-                            "\"a\xEF\xBF\xBD" "b\"", "[3 \"x\" true]", "[1 2 ...]", "7: 3", "42",
+                            ("\"a\xEF\xBF\xBD" "b\""), "[3 \"x\" true]", "[1 2 ...]", "7: 3", "42",
                             "-inf", "1000", "[[[...]]]"};
   for (int64_t k = 0; k < 15; ++k)
     EXPECT_EQ(lib->call(2, {VData::integer(k)}).to_string(), expected[k]) << k;
