@@ -2,6 +2,9 @@
 // easily build (cycles, unnamed variants, very deep values).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "nushell_plugin/response.h"
 #include "nushell_plugin/to_nu_val.h"
 #include "support/plugin_client.h"
@@ -40,6 +43,26 @@ TEST(ToNuVal, ReferenceChainBackToAHeldCellEndsInAnEmptyList) {
   // The locks are released: the cells can be locked again.
   script::CellLock again(*a);
   script::CellLock self_again(*self);
+}
+
+TEST(ToNuValThread, ThreadInAReferencedCellThatWritesTheCellDoesNotDeadlock) {
+  script::GlobalScriptInfo info;
+  script::Cell cell = script::make_cell();
+  // The thread writes the cell that holds its own handle: converting the
+  // reference must not hold the cell's lock while it waits for the thread.
+  auto handle = script::start_script_thread([cell] {
+    // Give the conversion time to reach the wait (the outcome never depends on it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    script::CellLock lock(*cell);
+    lock.value() = VData::integer(2);
+    return VData::integer(3);
+  });
+  {
+    script::CellLock lock(*cell);
+    lock.value() = VData(script::VDataEnum::Thread{handle, script::VType(script::VSingleType::Int{})});
+  }
+  handle.reset();
+  EXPECT_EQ(text(to_nu_val(VData::reference(cell), info)), "3");
 }
 
 TEST(ToNuVal, SharedPayloadsStayIntactForOtherHolders) {

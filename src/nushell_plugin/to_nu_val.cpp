@@ -1,6 +1,5 @@
 #include "nushell_plugin/to_nu_val.h"
 
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,13 +10,10 @@ namespace {
 using script::VData;
 using script::VDataEnum;
 
-// One step of the conversion: a value to convert into `out`, or (with no
-// `out`) the end of a reference's conversion, which releases its cell.
+// One step of the conversion: a value to convert into `out`.
 struct Task {
   VData value;
   NuValue* out = nullptr;
-  script::Cell cell;  // keeps the locked cell alive; declared before the lock, so it dies after it
-  std::unique_ptr<script::CellLock> lock;
 };
 
 std::vector<VData> take_elements(script::Cow<std::vector<VData>>& elements) {
@@ -36,19 +32,18 @@ std::string variant_name(uint64_t number, const script::GlobalScriptInfo& info) 
 NuValue to_nu_val(VData value, const script::GlobalScriptInfo& info) {
   NuValue root;
   std::vector<Task> stack;
-  stack.push_back({std::move(value), &root, nullptr, nullptr});
+  stack.push_back({std::move(value), &root});
 
   auto push_elements = [&stack](std::vector<VData> elements, NuValue& out) {
     auto& vals = out.v.emplace<NuValue::List>().vals;
     vals.resize(elements.size());  // never resized again: the pointers below stay valid
     for (size_t i = elements.size(); i-- > 0;)
-      stack.push_back({std::move(elements[i]), &vals[i], nullptr, nullptr});
+      stack.push_back({std::move(elements[i]), &vals[i]});
   };
 
   while (!stack.empty()) {
     Task task = std::move(stack.back());
     stack.pop_back();
-    if (task.out == nullptr) continue;  // the reference is done: `task.lock` releases its cell
     NuValue& out = *task.out;
     auto& v = task.value.data.v;
 
@@ -69,24 +64,24 @@ NuValue to_nu_val(VData value, const script::GlobalScriptInfo& info) {
     } else if (auto* th = std::get_if<VDataEnum::Thread>(&v)) {
       VData result = th->handle->get();
       th->handle.reset();
-      stack.push_back({std::move(result), &out, nullptr, nullptr});
+      stack.push_back({std::move(result), &out});
     } else if (auto* r = std::get_if<VDataEnum::Reference>(&v)) {
-      if (script::CellLock::held_by_this_thread(*r->cell)) {
-        // The chain came back to a cell whose value is already being
-        // converted; what it holds now is the empty tuple left behind.
-        out.v = NuValue::List{};
-        continue;
+      // The value is taken out under the cell's lock, leaving the empty
+      // tuple, and converted after the lock is released: converting may wait
+      // for a script thread that itself writes this cell, and a chain of
+      // references that leads back here finds the empty tuple.
+      VData taken;
+      {
+        script::CellLock lock(*r->cell);
+        taken = std::exchange(lock.value(), VData());
       }
-      auto lock = std::make_unique<script::CellLock>(*r->cell);
-      VData taken = std::exchange(lock->value(), VData());
-      stack.push_back({VData(), nullptr, r->cell, std::move(lock)});  // after the taken value
-      stack.push_back({std::move(taken), &out, nullptr, nullptr});
+      stack.push_back({std::move(taken), &out});
     } else if (auto* e = std::get_if<VDataEnum::EnumVariant>(&v)) {
       auto& record = out.v.emplace<NuValue::Record>();
       record.cols = {"Enum", "Value"};
       record.vals.resize(2);
       record.vals[0].v = NuValue::String{variant_name(e->number, info)};
-      stack.push_back({std::move(e->inner.mut()), &record.vals[1], nullptr, nullptr});
+      stack.push_back({std::move(e->inner.mut()), &record.vals[1]});
     }
   }
   return root;
