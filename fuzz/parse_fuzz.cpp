@@ -7,10 +7,10 @@
 
 #include "parse/file.h"
 #include "parse/parse.h"
-#include "script/builtins/utf8.h"
+#include "script/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string text = script::builtins::decode_utf8_lossy(
+  std::string text = script::decode_utf8_lossy(
       std::string_view(reinterpret_cast<const char*>(data), size));
   parse::File file(text, "");
   auto block = parse::parse_block_advanced(file, false, true, true, false);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "script/builtins/utf8.h"
+#include "script/utf8.h"
 #include "support/run_script.h"
 
 namespace {
@@ -129,7 +129,7 @@ TEST_F(SystemExit, EndsWithTheCodesLowBits) {
 }
 
 TEST(Utf8, MaximalSubparts) {
-  using script::builtins::decode_utf8_lossy;
+  using script::decode_utf8_lossy;
   const std::string r = "\xEF\xBF\xBD";
   EXPECT_EQ(decode_utf8_lossy("\xED\xA0\x80"), r + r + r);  // a surrogate
   EXPECT_EQ(decode_utf8_lossy("\xF4\x90\x80\x80"), r + r + r + r);  // beyond U+10FFFF

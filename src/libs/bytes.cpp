@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "libs/text.h"
+#include "script/utf8.h"
 #include "parse/file.h"
 
 namespace libs {
@@ -190,7 +190,7 @@ class Reader {
       if (!check(in_.read_exact(piece, bytes), "the bytes of a string")) return std::nullopt;
       len -= piece;
     }
-    return VData::string(decode_lossy(bytes));
+    return VData::string(script::decode_utf8_lossy(bytes));
   }
 
   bool number_line(std::string& text, const char* what) {
@@ -217,7 +217,7 @@ class Reader {
               digits.front() != '+' && !(digits.front() == '-' && text.front() == '+');
     if (!ok) {
       fail("a library sent an integer text that is not a 64-bit decimal integer: '" +
-           decode_lossy(text) + "'");
+           script::decode_utf8_lossy(text) + "'");
       return std::nullopt;
     }
     return VData::integer(value);
@@ -228,7 +228,7 @@ class Reader {
     if (!number_line(text, "a float text")) return std::nullopt;
     std::optional<double> value = parse_float(text);
     if (!value) {
-      fail("a library sent a float text that is not a decimal number: '" + decode_lossy(text) +
+      fail("a library sent a float text that is not a decimal number: '" + script::decode_utf8_lossy(text) +
            "'");
       return std::nullopt;
     }

@@ -1,6 +1,6 @@
 #include "libs/handshake.h"
 
-#include "libs/text.h"
+#include "script/utf8.h"
 #include "parse/file.h"
 #include "parse/parse.h"
 #include "script/fatal.h"
@@ -79,7 +79,7 @@ void register_function(const std::string& line_text, Handshake& hs,
   if (open == std::string::npos)
     script::fatal_stop("function signature didn't include the ( character.");
   LibFunction fn;
-  fn.name = decode_lossy(std::string_view(line_text).substr(1, open - 1));
+  fn.name = script::decode_utf8_lossy(std::string_view(line_text).substr(1, open - 1));
   if (auto err = parse_signature(line_text.substr(open + 1), fn)) script::fatal_stop(*err);
   for (VType& a : fn.args) number_enum_variants(a, table);
   number_enum_variants(fn.out, table);
@@ -109,7 +109,7 @@ void register_function(const std::string& line_text, Handshake& hs,
 }  // namespace
 
 std::optional<std::string> parse_signature(const std::string& text, LibFunction& fn) {
-  parse::File file(decode_lossy(text), std::filesystem::path());
+  parse::File file(script::decode_utf8_lossy(text), std::filesystem::path());
   file.skip_whitespaces();
   if (file.peek() == U')') {
     file.next();
@@ -142,7 +142,7 @@ Handshake run_handshake(PipeWriter& in, BufferedReader& out,
     case ReadStatus::End: broken("reading the version", "the output ended");
     case ReadStatus::Error: broken("reading the version", out.error());
   }
-  hs.name = trim_whitespace(line(out, "the name"));
+  hs.name = std::string(script::trim_white_space(script::decode_utf8_lossy(line(out, "the name"))));
   script::write_stderr("- <<< ADDING LIB: " + hs.name + " v" +
                        std::to_string(static_cast<uint8_t>(version[0])) + "." +
                        std::to_string(static_cast<uint8_t>(version[1])) + " >>> -\n");
@@ -153,7 +153,7 @@ Handshake run_handshake(PipeWriter& in, BufferedReader& out,
   for (unsigned k = 0; k < description_lines; ++k) {
     std::string text = line(out, "the description");
     if (!text.empty() && text.back() == '\n') text.pop_back();
-    script::write_stderr("| " + decode_lossy(text) + "\n");
+    script::write_stderr("| " + script::decode_utf8_lossy(text) + "\n");
   }
 
   for (;;) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "libs/text.h"
+#include "script/utf8.h"
 
 namespace libs::path {
 namespace fs = std::filesystem;
@@ -32,7 +32,7 @@ std::optional<fs::path> path_from_string(const std::string& path, const fs::path
   }
 
   const char* dir = std::getenv("VELK_LIB_DIR");
-  if (dir && is_valid_utf8(dir)) {
+  if (dir && script::is_valid_utf8(dir)) {
     fs::path joined = fs::path(dir) / written;
     if (can_query(joined)) return joined;
   }

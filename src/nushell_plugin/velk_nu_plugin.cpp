@@ -10,7 +10,7 @@
 #include "nushell_plugin/to_nu_val.h"
 #include "parse/file.h"
 #include "parse/script.h"
-#include "script/builtins/utf8.h"
+#include "script/utf8.h"
 
 namespace nushell_plugin {
 namespace {
@@ -22,7 +22,7 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !script::builtins::is_valid_utf8(text)) return std::nullopt;
+  if (in.bad() || !script::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 

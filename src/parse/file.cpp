@@ -10,18 +10,6 @@ std::string FilePosition::fmt() const {
   return "line " + std::to_string(line + 1) + ", col. " + std::to_string(column + 1);
 }
 
-bool is_whitespace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  utf8proc_uint8_t buf[4];
-  auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
-  out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-}
-
 namespace {
 
 // Code points of `text`; a byte that starts no valid sequence becomes U+FFFD
@@ -102,7 +90,7 @@ File::File(std::string_view source, std::filesystem::path path_) : path(std::mov
       }
     }
   }
-  while (start < src.size() && is_whitespace(src[start])) ++start;
+  while (start < src.size() && is_white_space(src[start])) ++start;
   std::vector<char32_t> text = strip_comments(src, start);
   if (text.empty() || text.back() != '\n') text.push_back('\n');
 
@@ -135,7 +123,7 @@ std::optional<char32_t> File::peek() const {
 }
 
 void File::skip_whitespaces() {
-  while (pos.index < chars.size() && is_whitespace(chars[pos.index].ch)) next();
+  while (pos.index < chars.size() && is_white_space(chars[pos.index].ch)) next();
 }
 
 std::string File::collect_to_whitespace() {
@@ -143,7 +131,7 @@ std::string File::collect_to_whitespace() {
   while (true) {
     auto c = next();
     if (!c) return out;
-    if (is_whitespace(*c)) {
+    if (is_white_space(*c)) {
       unread();
       return out;
     }

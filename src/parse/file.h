@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "script/utf8.h"
+
 namespace parse {
 
 struct FilePosition {
@@ -25,8 +27,8 @@ struct FilePosition {
   std::string fmt() const;
 };
 
-// The Unicode White_Space property.
-bool is_whitespace(char32_t c);
+using script::append_utf8;
+using script::is_white_space;
 
 struct FileChar {
   uint64_t byte;  // index of the character's first byte in `File::data`
@@ -69,8 +71,5 @@ class File {
   // The text of characters [from, to) (clamped to the text).
   std::string_view slice(uint64_t from, uint64_t to) const;
 };
-
-// Appends the UTF-8 form of `c` to `out`.
-void append_utf8(std::string& out, char32_t c);
 
 }  // namespace parse

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "libs/path.h"
-#include "libs/text.h"
+#include "script/utf8.h"
 #include "parse/file.h"
 #include "parse/parse.h"
 #include "parse/script.h"
@@ -107,7 +107,7 @@ Compiled script_of(parse::File& file) {
   std::error_code ec;
   if (std::filesystem::is_directory(*found, ec)) return MacroError{MacroError::FileUnreadable{path}};
   std::optional<std::string> text = read_whole(*found);
-  if (!text || !libs::is_valid_utf8(*text)) return MacroError{MacroError::FileUnreadable{path}};
+  if (!text || !script::is_valid_utf8(*text)) return MacroError{MacroError::FileUnreadable{path}};
   parse::File included(*text, *found);
   return compile(included);
 }

@@ -72,7 +72,7 @@ ParseResult<SFunction> parse_function(File& file, FilePosition start) {
           error.context.push_back({"the function", {{start, file.pos}}});
           return error;
         }
-        if (is_whitespace(*c)) break;
+        if (is_white_space(*c)) break;
         append_utf8(name, *c);
       }
       auto type = parse_type_adv(file, true);
@@ -128,7 +128,7 @@ std::string parse_string_val(File& file) {
   while (true) {
     auto c = file.next();
     if (!c) return text;
-    if (is_whitespace(*c) || *c == U')') {
+    if (is_white_space(*c) || *c == U')') {
       file.unread();
       return text;
     }

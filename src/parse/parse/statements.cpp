@@ -121,7 +121,7 @@ std::optional<double> read_float(std::string_view text) {
 std::string name_to_whitespace(File& file) {
   std::string name;
   while (auto c = file.next()) {
-    if (is_whitespace(*c)) break;
+    if (is_white_space(*c)) break;
     append_utf8(name, *c);
   }
   return name;
@@ -129,8 +129,8 @@ std::string name_to_whitespace(File& file) {
 
 std::string trim(std::u32string_view s) {
   size_t b = 0, e = s.size();
-  while (b < e && is_whitespace(s[b])) ++b;
-  while (e > b && is_whitespace(s[e - 1])) --e;
+  while (b < e && is_white_space(s[b])) ++b;
+  while (e > b && is_white_space(s[e - 1])) --e;
   std::string out;
   for (size_t i = b; i < e; ++i) append_utf8(out, s[i]);
   return out;
@@ -334,7 +334,7 @@ VData number_before_dot(File& file, const std::string& word, int64_t integer) {
   file.next();
   std::string text = word + ".";
   while (auto c = file.next()) {
-    if (is_whitespace(*c) || is_word_end(*c)) {
+    if (is_white_space(*c) || is_word_end(*c)) {
       file.unread();
       break;
     }
@@ -408,7 +408,7 @@ HeadResult statement_head(File& file, FilePosition start) {
     }
     if (is_word_end(*c)) return word_statement(file, word, *c, start);
     file.next();
-    if (is_whitespace(*c)) return word_statement(file, word, *c, start);
+    if (is_white_space(*c)) return word_statement(file, word, *c, start);
     if (*c == U':') return colon(file, word, start);
     if (*c == U'(') return open_round(file, word, start);
     append_utf8(word, *c);

@@ -238,7 +238,7 @@ ParseResult<SingleTypeRead> parse_single_type_adv(File& file, bool in_args) {
       file.next();
       return ParseError::make(ParseErrors::EofInType{}, start, file.pos);
     }
-    if (is_whitespace(*c) || *c == U'/' || *c == U']') break;
+    if (is_white_space(*c) || *c == U'/' || *c == U']') break;
     file.next();
     if (*c == U')' && in_args) {
       closed = true;

@@ -11,7 +11,7 @@
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/builtins/number_text.h"
-#include "script/builtins/utf8.h"
+#include "script/utf8.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
 

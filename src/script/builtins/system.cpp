@@ -12,7 +12,7 @@
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/builtins/os.h"
-#include "script/builtins/utf8.h"
+#include "script/utf8.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
 

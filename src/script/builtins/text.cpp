@@ -1,7 +1,6 @@
 // Built-ins for texts: byte comparisons (contains, starts_with, ends_with),
 // character positions (index_of, substring), trim and regex.
 #include <re2/re2.h>
-#include <utf8proc.h>
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +11,7 @@
 
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
+#include "script/utf8.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
 
@@ -53,42 +53,6 @@ size_t advance_chars(std::string_view text, size_t from, uint64_t chars) {
     while (pos < text.size() && is_continuation(text[pos])) ++pos;
   }
   return pos;
-}
-
-// Unicode White_Space.
-bool is_white_space(utf8proc_int32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// The character at byte `pos` and its length in bytes; a byte that starts
-// no valid character counts as one non-space character.
-std::pair<utf8proc_int32_t, size_t> char_at(std::string_view text, size_t pos) {
-  utf8proc_int32_t c = -1;
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos);
-  const utf8proc_ssize_t n =
-      utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
-  if (n <= 0) return {-1, 1};
-  return {c, static_cast<size_t>(n)};
-}
-
-std::string trim(std::string_view text) {
-  size_t begin = 0;
-  while (begin < text.size()) {
-    const auto [c, n] = char_at(text, begin);
-    if (!is_white_space(c)) break;
-    begin += n;
-  }
-  size_t end = text.size();
-  while (end > begin) {
-    size_t start = end - 1;
-    while (start > begin && is_continuation(text[start])) --start;
-    const auto [c, n] = char_at(text, start);
-    if (start + n != end || !is_white_space(c)) break;
-    end = start;
-  }
-  return std::string(text.substr(begin, end - begin));
 }
 
 std::string substring(std::string_view text, int64_t start, std::optional<int64_t> end) {
@@ -250,7 +214,7 @@ VData run_text(F f, const std::vector<RStatement>& args, VariableTable& table, c
     case F::IndexOf: return run_index_of(args, table, info);
     case F::Trim: {
       expect_args(f, args, 1);
-      return VData::string(trim(eval_string(args, 0, table, info, name(f))));
+      return VData::string(std::string(trim_white_space(eval_string(args, 0, table, info, name(f)))));
     }
     case F::Substring: return run_substring(args, table, info);
     case F::Regex: return run_regex(args, table, info);

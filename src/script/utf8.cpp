@@ -1,8 +1,10 @@
-#include "script/builtins/utf8.h"
+#include "script/utf8.h"
+
+#include <utf8proc.h>
 
 #include <cstdint>
 
-namespace script::builtins {
+namespace script {
 namespace {
 
 // One step of decoding at `at`: a valid sequence's length, or the length of
@@ -81,4 +83,41 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-}  // namespace script::builtins
+void append_utf8(std::string& out, char32_t c) {
+  utf8proc_uint8_t buf[4];
+  auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
+  out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  auto white_at = [&text](size_t at, size_t len) {
+    utf8proc_int32_t c = -1;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                              static_cast<utf8proc_ssize_t>(len), &c);
+    return n > 0 && static_cast<size_t>(n) == len && is_white_space(static_cast<char32_t>(c));
+  };
+  auto is_continuation = [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; };
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t len = 1;
+    while (begin + len < text.size() && is_continuation(text[begin + len])) ++len;
+    if (!white_at(begin, len)) break;
+    begin += len;
+  }
+  size_t end = text.size();
+  while (end > begin) {
+    size_t start = end - 1;
+    while (start > begin && is_continuation(text[start])) --start;
+    if (!white_at(start, end - start)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace script
