@@ -146,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"int", velk_call("1", true), "1"}, Case{"empty_script", velk_call("", true), "[]"},
         Case{"bool", velk_call("true", true), "true"},
         Case{"float", velk_call("1.5", true), "1.5"},
+        // A whole-numbered float still crosses as a MessagePack float.
+        Case{"whole_float", velk_call("2.0", true), "2"},
         Case{"string", velk_call("\"h\xc3\xa9\"", true), "\"h\xc3\xa9\""},
         Case{"tuple", velk_call("[1 \"a\" [true]]", true), "[1, \"a\", [true]]"},
         Case{"list", velk_call("[1 2 ...]", true), "[1, 2]"},

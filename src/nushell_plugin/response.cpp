@@ -2,6 +2,8 @@
 
 #include <msgpack.hpp>
 
+#include <bit>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -26,7 +28,14 @@ class Writer {
   void nil() { pk_.pack_nil(); }
   void boolean(bool b) { b ? pk_.pack_true() : pk_.pack_false(); }
   void integer(int64_t i) { pk_.pack_int64(i); }
-  void floating(double d) { pk_.pack_double(d); }
+  // Always a float 64: msgpack-cxx's pack_double writes a whole-numbered
+  // double as an integer, which Nushell refuses where a float must stand.
+  void floating(double d) {
+    uint64_t bits = std::bit_cast<uint64_t>(d);
+    char bytes[9] = {'\xcb'};
+    for (int i = 0; i < 8; ++i) bytes[1 + i] = static_cast<char>(bits >> (56 - 8 * i));
+    out_.write(bytes, sizeof bytes);
+  }
   // A newtype, struct or tuple variant: { "name": <payload that follows> }.
   void variant(std::string_view name) {
     pk_.pack_map(1);
