@@ -8,7 +8,9 @@ echo "== fuzz targets =="
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DVELK_SANITIZE=ON -DVELK_FUZZ=ON -DVELK_NO_MACRO=ON \
   -DVELK_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j "$jobs"
+targets=$(for f in fuzz/*_fuzz.cpp; do basename "$f" .cpp; done)
+# shellcheck disable=SC2086
+cmake --build build/fuzz -j "$jobs" --target $targets
 seconds=${VELK_FUZZ_SECONDS:-45}
 for target in build/fuzz/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
