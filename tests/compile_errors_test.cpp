@@ -35,8 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"x: Point = 1", "Unknown type \"point\"."},
         ErrorCase{"x = 1 r = &x *r = \"s\"",
                   "Cannot declare a variable and dereference it (variable 'r')."},
-        // Writing through a dereference to a name never declared.
-        ErrorCase{"*nope = 1", "Cannot declare a variable and dereference it (variable 'nope')."},
+        // Writing through a dereference to a name never declared: the
+        // dereference is checked first.
+        ErrorCase{"x = 1 *nope = &x",
+                  "Cannot declare a variable and dereference it (variable 'nope')."},
+        ErrorCase{"*nope = 1", "Cannot dereference type int1 times (stopped at int)"},
+        ErrorCase{"x = 1 **nope = &x", "Cannot dereference type &int2 times (stopped at int)"},
         ErrorCase{"x = 1 r = &x **r = 1", "Cannot dereference type &int2 times (stopped at int)"},
         ErrorCase{"fn f(a int b int) a f(1)",
                   "Tried to call function \"f\", which takes 2 arguments, with 1 arguments "

@@ -302,6 +302,12 @@ Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
   const auto& [name, derefs] = to;
   auto it = scope.vars.find(name);
   if (it == scope.vars.end()) {
+    VType reached = assigned;
+    for (uint64_t i = 0; i < derefs; i++) {
+      auto next = reached.dereference();
+      if (!next) return Err{Err::DereferenceTooDeep{assigned, derefs, reached}};
+      reached = std::move(*next);
+    }
     // A new variable's cell holds no reference to write through.
     if (derefs != 0) return Err{Err::DeclareWithDereference{name}};
     uint64_t slot = info.new_slot();
