@@ -84,6 +84,19 @@ TEST(Request, TypeNamesAsNushellPrintsThem) {
   EXPECT_EQ(type_name(list({rec({"a"}, {one}), rec({"a"}, {one})})), "table<a: int>");
   EXPECT_EQ(type_name(list({rec({}, {})})), "table");
   EXPECT_EQ(type_name(NuValue(NuValue::CellPath{"a.b"})), "cell path");
+  EXPECT_EQ(type_name(list({rec({"a"}, {list({rec({"b"}, {one})})})})), "table<a: table<b: int>>");
+}
+
+// Tables nested in tables, as deep as a request may hold them: each level is
+// named once (a request like this must not stall the answer).
+TEST(Request, TypeNameOfDeeplyNestedTables) {
+  NuValue v = NuValue::Int{1};
+  std::string expected = "int";
+  for (int i = 0; i < 100; ++i) {
+    v = NuValue(NuValue::List{{NuValue(NuValue::Record{{"a"}, {std::move(v)}})}});
+    expected = "table<a: " + expected + ">";
+  }
+  EXPECT_EQ(type_name(v), expected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "nushell_plugin/nu_value.h"
 
+#include <string_view>
 #include <utility>
 
 namespace nushell_plugin {
@@ -42,12 +43,10 @@ std::string record_fields(const std::vector<std::string>& cols, const std::vecto
 
 std::string list_type_name(const std::vector<NuValue>& vals) {
   std::optional<std::string> common;
-  const NuValue* first_record = nullptr;
   for (const auto& val : vals) {
     std::string t = type_name(val);
     if (!common) {
-      common = t;
-      first_record = val.as<NuValue::Record>() ? &val : nullptr;
+      common = std::move(t);
     } else if (t != *common) {
       if (is_numeric(t) && is_numeric(*common)) {
         common = "number";
@@ -58,11 +57,11 @@ std::string list_type_name(const std::vector<NuValue>& vals) {
     }
   }
   if (!common) return "list<any>";
-  if (first_record != nullptr && common->rfind("record", 0) == 0) {
-    const auto& record = *first_record->as<NuValue::Record>();
-    if (record.cols.empty()) return "table";
-    return "table<" + record_fields(record.cols, record.vals) + ">";
-  }
+  // Records of one type make a table of the same columns. The columns come
+  // from the name already made: naming them again would double the work at
+  // every level of nested tables.
+  constexpr std::string_view kRecord = "record";
+  if (common->starts_with(kRecord)) return "table" + common->substr(kRecord.size());
   return "list<" + *common + ">";
 }
 
