@@ -81,7 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The variable is restored after the action, also when it assigned.
         ValueCase{"x = 0 y = match x { [5] { x = 6 x } } [x y]", "[0 6]"},
         ValueCase{"x = 0 match x { false 1 Err: 1 2 }", "[]"},
-        ValueCase{"x = 0 n = 0 match x { [1] 1 { n = 1 [2] } 2 } n", "0"}));
+        ValueCase{"x = 0 n = 0 match x { [1] 1 { n = 1 [2] } 2 } n", "0"},
+        // An action that shadows the variable declares it for the action
+        // only: afterwards the name is the variable with its own type again.
+        ValueCase{"x = 1 switch x { int x = \"s\" } x", "1"},
+        ValueCase{"x = 1 switch x { int x = \"s\" } add(x 1)", "2"},
+        ValueCase{"x = 0 match x { [5] x = \"s\" } x", "0"},
+        ValueCase{"x = 0 match x { false 1 [5] x = \"s\" } add(x 1)", "1"}));
 
 INSTANTIATE_TEST_SUITE_P(
     References, ScriptValue,

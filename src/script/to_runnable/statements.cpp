@@ -137,9 +137,11 @@ Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
     RStatement a;
     Error e = statement(action, info, scope, a);
     if (e) return *e;
+    // Slot too: an action that shadowed the variable declared a slot that
+    // holds a value only when that action ran.
+    scope.vars[x.var] = {slot, switched};
     r.cases.emplace_back(std::move(t), std::move(a));
   }
-  scope.vars[x.var].second = switched;
   if (x.force) {
     VType uncovered;
     for (const auto& alt : switched.types) {
@@ -207,15 +209,17 @@ Op match_(const S::Match& x, GlobalScriptInfo& info, LInfo& scope) {
                    "is not known.\n");
       continue;
     }
-    VType before = scope.vars[x.var].second;
+    auto before = scope.vars[x.var];
     scope.vars[x.var].second = std::move(ok);
     RStatement a;
     Error e = statement(action, info, scope, a);
     if (e) return *e;
-    scope.vars[x.var].second = std::move(before);
+    // Slot too: the run puts the previous value back into the matched
+    // variable's own cell, not into a slot that the action declared.
+    scope.vars[x.var] = std::move(before);
     r.arms.emplace_back(std::move(c), std::move(a));
   }
-  scope.vars[x.var].second = std::move(original);
+  scope.vars[x.var] = {slot, std::move(original)};
   return op(std::move(r));
 }
 
