@@ -94,6 +94,17 @@ TEST(Macro, FileForm) {
   }
 }
 
+TEST(Macro, FileThatIncludesItselfIsAParseError) {
+  fs::path dir = velk_test::temp_dir();
+  std::ofstream(dir / "self.velk") << "!(velk self.velk)";
+  auto r = parse_text("!(velk self.velk)", dir / "outer.velk");
+  ASSERT_FALSE(r.script);
+  EXPECT_TRUE(r.plain.starts_with("failed while parsing: error in macro: error in velk statement "
+                                  "argument: failed while parsing: error in macro: "))
+      << r.plain.substr(0, 300);
+  EXPECT_NE(r.plain.find("statements or types are nested too deeply"), std::string::npos);
+}
+
 TEST(Macro, SeparateVariantTables) {
   // The macro's Some is numbered in its own table; it gives only the number.
   EXPECT_EQ(value_of("x = Other: 1 !(velk { y = Some: 2 switch! y { Some(int) y.noenum() } })"),

@@ -109,6 +109,9 @@ Compiled script_of(parse::File& file) {
   std::optional<std::string> text = read_whole(*found);
   if (!text || !script::is_valid_utf8(*text)) return MacroError{MacroError::FileUnreadable{path}};
   parse::File included(*text, *found);
+  // The included script goes on counting the includer's nesting, so a file
+  // that includes itself ends in a parse error instead of a stack overflow.
+  included.depth = file.depth;
   return compile(included);
 }
 
