@@ -38,9 +38,15 @@ namespace {
 
 thread_local std::vector<VData>* drop_list = nullptr;
 
+// True when dropping `v` may drop further values that nest: it holds the
+// only handle to a payload with elements, or to a cell. Most values (numbers,
+// the empty tuple, shared payloads) answer false at once.
 bool may_nest(const VData& v) {
-  return v.is<VDataEnum::Tuple>() || v.is<VDataEnum::List>() ||
-         v.is<VDataEnum::EnumVariant>() || v.is<VDataEnum::Reference>();
+  if (auto* t = v.as<VDataEnum::Tuple>()) return t->elements.owns_alone();
+  if (auto* l = v.as<VDataEnum::List>()) return l->elements.owns_alone();
+  if (auto* e = v.as<VDataEnum::EnumVariant>()) return e->inner.owns_alone();
+  if (auto* r = v.as<VDataEnum::Reference>()) return r->cell && r->cell.use_count() == 1;
+  return false;
 }
 
 void take_children(VData& v, std::vector<VData>& list) {

@@ -49,6 +49,8 @@ class Cow {
     }
     return *ptr_;
   }
+  // True when this holder has a payload and no other holder shares it.
+  bool owns_alone() const { return ptr_ && ptr_.use_count() == 1; }
   // True when no other holder shares the payload.
   bool unique() const { return !ptr_ || ptr_.use_count() == 1; }
   // Gives up the payload when this is its only holder (for teardown).
