@@ -17,6 +17,8 @@ namespace {
 
 // The whole file as UTF-8 text; nothing when it cannot be read as such.
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+  // The system would read the path only up to a NUL byte: another file.
+  if (path.native().find('\0') != std::string::npos) return std::nullopt;
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
