@@ -257,4 +257,20 @@ TEST(ParseStatement, NestingJustBelowTheLimitParses) {
   EXPECT_FALSE(parse_body(source).starts_with("ERR"));
 }
 
+// Chains whose first link's argument is again such a chain: each chain stays
+// within the nesting limit while it is read, but the tree it makes is as deep
+// as the links of all of them together.
+std::string nested_chains(int depth) {
+  if (depth > 250) return "x";
+  std::string s = "x.g(" + nested_chains(depth + 3) + ")";
+  for (int i = 0; i < 256 - depth - 2; ++i) s += ".f()";
+  return s;
+}
+
+TEST(ParseStatement, NestedChainsEndInAnError) {
+  std::string out = parse_body(nested_chains(1));
+  EXPECT_NE(out.find("nested too deeply (more than 256 levels)."), std::string::npos)
+      << out.substr(0, 200);
+}
+
 }  // namespace

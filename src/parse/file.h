@@ -52,6 +52,9 @@ class File {
   // Nesting depth of the parse in progress; the parser bounds it so that
   // deeply nested input ends in a parse error, not a stack overflow.
   uint64_t depth = 0;
+  // Deepest level reached below the statement being read; a dot chain adds
+  // to it, since each link wraps the whole statement so far.
+  uint64_t peak = 0;
 
   // Reads one character; at the end the index still moves one further.
   std::optional<char32_t> next();

@@ -100,7 +100,10 @@ using ParseResult = std::variant<T, ParseError>;
 // Counts one level of nesting on `file` while it lives.
 class NestingGuard {
  public:
-  explicit NestingGuard(File& file) : file_(file) { ++file_.depth; }
+  explicit NestingGuard(File& file) : file_(file) {
+    ++file_.depth;
+    if (file_.depth > file_.peak) file_.peak = file_.depth;
+  }
   ~NestingGuard() { --file_.depth; }
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;

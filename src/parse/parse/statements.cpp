@@ -1,5 +1,6 @@
 // Statements: literals, words (variables, numbers, keywords, calls,
 // assignments, enum-variant values), brackets and dot chains.
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -436,8 +437,12 @@ struct ChainDepth {
 };
 
 // White space after the statement, an optional ".", and the chain it starts.
-Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, bool& dot_read) {
+// `level` is the statement's own nesting level; `file.peak` is left at the
+// deepest level of the tree it makes.
+Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, bool& dot_read,
+            uint64_t level) {
   FilePosition wrapped_end = file.pos;
+  uint64_t height = file.peak - level;  // levels below the statement so far
   file.skip_whitespaces();
   if (file.rest_starts_with("..")) return so_far;
   if (file.peek() == U'.') {
@@ -451,8 +456,14 @@ Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, bo
     if (file.depth > kMaxNesting) return ParseError::make(ParseErrors::NestingTooDeep{}, file.pos);
     FilePosition link_start = file.pos;
     bool link_dot = false;
+    file.peak = file.depth;
     auto link = statement(file, true, link_dot);
     if (auto* e = std::get_if<ParseError>(&link)) return std::move(*e);
+    // The statement so far and the link's arguments both move one level
+    // down under the new node.
+    height = std::max(height, file.peak - file.depth) + 1;
+    file.peak = level + height;
+    if (file.peak > kMaxNesting) return ParseError::make(ParseErrors::NestingTooDeep{}, file.pos);
     auto& kind = std::get<SStatement>(link).statement->v;
     std::optional<ParseErrors::Variant> failure;
     if (auto* value = std::get_if<SStatementEnum::Value>(&kind)) {
@@ -488,13 +499,19 @@ Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, bo
 Result statement(File& file, bool in_chain, bool& dot_read) {
   NestingGuard guard(file);
   if (auto e = guard.check()) return std::move(*e);
+  const uint64_t level = file.depth;
+  const uint64_t outer_peak = file.peak;
+  file.peak = level;
   file.skip_whitespaces();
   FilePosition start = file.pos;
   auto h = statement_head(file, start);
   if (auto* e = std::get_if<ParseError>(&h)) return std::move(*e);
   auto& read = std::get<Head>(h);
-  if (read.complete) return std::move(read.statement);
-  return tail(file, std::move(read.statement), start, in_chain, dot_read);
+  Result result = read.complete
+                      ? Result(std::move(read.statement))
+                      : tail(file, std::move(read.statement), start, in_chain, dot_read, level);
+  file.peak = std::max(outer_peak, file.peak);
+  return result;
 }
 
 }  // namespace
