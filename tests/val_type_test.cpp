@@ -225,6 +225,39 @@ TEST(VTypeIteration, InnerTypesNoenumAndMatches) {
   EXPECT_EQ(VType(tup({i(), s()})).matches(), M(false, i()));
 }
 
+// With the tables, the rules that say what a loop, a match or `noenum` gets
+// from a value see through custom types: the value is one of the declared
+// type at run time.
+TEST(VTypeIteration, WithTablesLookThroughCustomTypes) {
+  GlobalScriptInfo info;
+  // 0: []/[int]; 1: [string ...]; 2: Err(string); 3: int/string; 4: itself.
+  info.custom_types = {u({tup({}), tup({i()})}), lst(s()), ev(0, s()), u({i(), s()}), ct(4)};
+  using M = std::pair<bool, VType>;
+  struct Case {
+    VType t;
+    M matches;
+    VType inner, noenum;
+  };
+  std::vector<Case> cases = {
+      {ct(0), M(true, i()), i(), ct(0)},
+      {u({ct(1), i()}), M(false, u({ct(1), i()})), u({s(), i()}), u({ct(1), i()})},
+      {u({ct(2), i()}), M(true, i()), i(), u({s(), i()})},
+      {ct(3), M(false, ct(3)), u({i(), s()}), ct(3)},
+      {ct(4), M(false, none()), none(), none()},
+      {fn({{{}, ct(0)}}), M(false, fn({{{}, ct(0)}})), i(), fn({{{}, ct(0)}})},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    EXPECT_EQ(c.t.matches(info), c.matches) << "case " << k;
+    EXPECT_EQ(c.t.inner_types(info), c.inner) << "case " << k;
+    EXPECT_EQ(VType(c.t).noenum(info), c.noenum) << "case " << k;
+  }
+  // Without the tables a custom type is an alternative like any other.
+  EXPECT_EQ(VType(ct(0)).matches(), M(false, ct(0)));
+  EXPECT_EQ(u({ct(1), i()}).inner_types(), VType(i()));
+  EXPECT_EQ(VType(ct(2)).noenum(), VType(ct(2)));
+}
+
 TEST(VTypeDeathTest, NamedFormsInComparisonsAreInternalErrors) {
   GlobalScriptInfo info;
   EXPECT_EXIT(VType(S(S::CustomTypeS{"x"})).fits_in(i(), info), testing::ExitedWithCode(101),

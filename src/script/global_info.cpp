@@ -1,6 +1,9 @@
 #include "script/global_info.h"
 
+#include <string>
+
 #include "libs/lib.h"
+#include "script/fatal.h"
 
 namespace script {
 
@@ -19,6 +22,12 @@ const std::string* GlobalScriptInfo::custom_type_name(uint64_t index) const {
   for (const auto& [name, i] : custom_type_names)
     if (i == index) return &name;
   return nullptr;
+}
+
+const VType& GlobalScriptInfo::custom_type(uint64_t index) const {
+  if (index >= custom_types.size())
+    internal_error("custom type #" + std::to_string(index) + " has no declaration");
+  return custom_types[index];
 }
 
 }  // namespace script

@@ -37,6 +37,9 @@ struct GlobalScriptInfo {
   // Number to name: the first entry with that value, if any.
   const std::string* enum_variant_name(uint64_t number) const;
   const std::string* custom_type_name(uint64_t index) const;
+  // The declared type of custom type `index`; an index without a declaration
+  // is an internal-error stop.
+  const VType& custom_type(uint64_t index) const;
   // Hands out the next variable slot.
   uint64_t new_slot() { return var_count++; }
 };

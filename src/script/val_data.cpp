@@ -1,5 +1,7 @@
 #include "script/val_data.h"
 
+#include <algorithm>
+
 #include "script/code_runnable.h"
 #include "script/fatal.h"
 #include "script/val_cell.h"
@@ -324,11 +326,18 @@ std::optional<VData> VDataEnum::matches(VData value) {
   return value;
 }
 
-std::pair<bool, VType> VType::matches() const {
+namespace {
+
+// Without tables, custom types are not looked through. With them, a custom
+// type gives what its declaration gives, and stays itself when that is its
+// declaration unchanged; one met again while it is being expanded (a type
+// declared as itself) has no values and contributes nothing.
+std::pair<bool, VType> static_matches(const VType& type, const GlobalScriptInfo* info,
+                                      std::vector<uint64_t>& expanding) {
   using S = VSingleType;
   bool can_fail = false;
   VType success;
-  for (const VSingleType& t : types) {
+  for (const VSingleType& t : type.types) {
     if (t.is<S::Bool>()) {
       can_fail = true;
       success |= VType(S(S::Bool{}));
@@ -340,11 +349,31 @@ std::pair<bool, VType> VType::matches() const {
       }
     } else if (t.is<S::EnumVariant>() || t.is<S::EnumVariantS>()) {
       can_fail = true;
+    } else if (auto* c = t.as<S::CustomType>(); c && info) {
+      if (std::find(expanding.begin(), expanding.end(), c->index) != expanding.end()) continue;
+      const VType& declared = info->custom_type(c->index);
+      expanding.push_back(c->index);
+      auto [fails, inner] = static_matches(declared, info, expanding);
+      expanding.pop_back();
+      can_fail = can_fail || fails;
+      success |= !fails && inner == declared ? VType(t) : inner;
     } else {
       success |= VType(t);
     }
   }
   return {can_fail, std::move(success)};
+}
+
+}  // namespace
+
+std::pair<bool, VType> VType::matches() const {
+  std::vector<uint64_t> expanding;
+  return static_matches(*this, nullptr, expanding);
+}
+
+std::pair<bool, VType> VType::matches(const GlobalScriptInfo& info) const {
+  std::vector<uint64_t> expanding;
+  return static_matches(*this, &info, expanding);
 }
 
 // ---- Sharing ----

@@ -1,5 +1,6 @@
 #include "script/val_type.h"
 
+#include <algorithm>
 #include <string>
 
 #include "script/fatal.h"
@@ -199,9 +200,7 @@ std::string VType::to_string(const GlobalScriptInfo* info) const {
 namespace {
 
 const VType& declared_type(const GlobalScriptInfo& info, uint64_t index) {
-  if (index >= info.custom_types.size())
-    internal_error("custom type #" + std::to_string(index) + " has no declaration");
-  return info.custom_types[index];
+  return info.custom_type(index);
 }
 
 // Expanding a custom type may lead back to the same comparison (a type that
@@ -429,10 +428,21 @@ std::optional<VType> VType::dereference() const {
   return result;
 }
 
-VType VType::inner_types() const {
+namespace {
+
+// The custom types that a rule is expanding: one met again (a type declared
+// as itself) has no values of its own and contributes nothing.
+using UnderWay = std::vector<uint64_t>;
+
+bool under_way(const UnderWay& expanding, uint64_t index) {
+  return std::find(expanding.begin(), expanding.end(), index) != expanding.end();
+}
+
+// Without tables, custom types are not looked through.
+VType inner_types_of(const VType& type, const GlobalScriptInfo* info, UnderWay& expanding) {
   using S = VSingleType;
   VType result;
-  for (const VSingleType& t : types) {
+  for (const VSingleType& t : type.types) {
     if (t.is<S::Int>()) {
       result |= VType(S(S::Int{}));
     } else if (t.is<S::String>()) {
@@ -447,27 +457,60 @@ VType VType::inner_types() const {
       // items are what the matches give.
       for (const S::Signature& s : fn->signatures) {
         if (s.args.empty()) {
-          result |= s.out.matches().second;
+          result |= (info ? s.out.matches(*info) : s.out.matches()).second;
           break;
         }
       }
+    } else if (auto* c = t.as<S::CustomType>(); c && info && !under_way(expanding, c->index)) {
+      expanding.push_back(c->index);
+      result |= inner_types_of(declared_type(*info, c->index), info, expanding);
+      expanding.pop_back();
     }
   }
   return result;
 }
 
-VType VType::noenum() && {
+VType noenum_of(VType type, const GlobalScriptInfo* info, UnderWay& expanding) {
   VType result;
-  for (VSingleType& t : types) {
+  for (VSingleType& t : type.types) {
     if (auto* ev = t.as<VSingleType::EnumVariant>()) {
       result |= ev->inner;
     } else if (auto* evs = t.as<VSingleType::EnumVariantS>()) {
       result |= evs->inner;
+    } else if (auto* c = t.as<VSingleType::CustomType>(); c && info) {
+      if (under_way(expanding, c->index)) continue;
+      const VType& declared = declared_type(*info, c->index);
+      expanding.push_back(c->index);
+      VType inner = noenum_of(declared, info, expanding);
+      expanding.pop_back();
+      result |= inner == declared ? VType(std::move(t)) : inner;
     } else {
       result |= VType(std::move(t));
     }
   }
   return result;
+}
+
+}  // namespace
+
+VType VType::inner_types() const {
+  UnderWay expanding;
+  return inner_types_of(*this, nullptr, expanding);
+}
+
+VType VType::inner_types(const GlobalScriptInfo& info) const {
+  UnderWay expanding;
+  return inner_types_of(*this, &info, expanding);
+}
+
+VType VType::noenum() && {
+  UnderWay expanding;
+  return noenum_of(std::move(*this), nullptr, expanding);
+}
+
+VType VType::noenum(const GlobalScriptInfo& info) && {
+  UnderWay expanding;
+  return noenum_of(std::move(*this), &info, expanding);
 }
 
 }  // namespace script

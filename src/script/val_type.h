@@ -75,6 +75,13 @@ struct VType {
   // Static match rule: (can fail, success type). Lives in val_data.cpp beside
   // its run-time twin.
   std::pair<bool, VType> matches() const;
+  // The same three rules, looking through custom types to their declarations:
+  // a value of a custom type is a value of its declared type at run time, so
+  // only these forms give what the run time gives for it. A custom type that
+  // the rule leaves unchanged stays itself.
+  VType inner_types(const GlobalScriptInfo& info) const;
+  VType noenum(const GlobalScriptInfo& info) &&;
+  std::pair<bool, VType> matches(const GlobalScriptInfo& info) const;
 };
 
 struct VSingleType {
