@@ -172,9 +172,19 @@ TEST(ParseStatement, ParseStopsBeforeDoubleDot) {
   EXPECT_EQ(f.pos.index, 1u);
 }
 
-TEST(ParseStatement, FloatDotBeforeBracketIsNoChain) {
-  check({"f(1.)", "f(1)"});
-  check({"[1. 2.]", "[1 2]"});
+TEST(ParseStatement, FloatEndingInADotStartsAChainUnlessWhiteSpaceFollows) {
+  for (const Case& c : std::initializer_list<Case>{
+           {"f(1. )", "f(1)"},
+           {"[1. 2.\n]", "[1 2]"},
+           {"1.\n.f()", "f(1)"},
+           {"1.f()", "f(1)"},
+           {"f(1.)", "ERR error parsing function args: statements cannot start with the ) "
+                     "character.\n  at line 1, col. 5\n\n"
+                     "  from line 1, col. 1 to line 1, col. 5\n    f(1.)\n    ^^^^^ here"},
+           {"[1. 2.]", "ERR statements cannot start with the ] character.\n  at line 1, col. 7\n"},
+           {"[1....]", "[1 ...]"},
+       })
+    check(c);
 }
 
 TEST(ParseStatement, StatementTreeShape) {

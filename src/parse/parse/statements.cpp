@@ -25,7 +25,7 @@ struct Head {
 };
 using HeadResult = ParseResult<Head>;
 
-Result statement(File& file, bool in_chain, bool& dot_read);
+Result statement(File& file, bool in_chain);
 
 HeadResult head(SStatementEnum::Variant kind) {
   return Head{SStatement::make(SStatementEnum{std::move(kind)}), false};
@@ -436,28 +436,30 @@ struct ChainDepth {
   }
 };
 
+bool after_dot(const File& file) {
+  uint64_t i = file.pos.index;
+  return i > 0 && i - 1 < file.chars.size() && file.chars[i - 1].ch == U'.';
+}
+
 // White space after the statement, an optional ".", and the chain it starts.
 // `level` is the statement's own nesting level; `file.peak` is left at the
 // deepest level of the tree it makes.
-Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, bool& dot_read,
-            uint64_t level) {
+Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, uint64_t level) {
   FilePosition wrapped_end = file.pos;
   uint64_t height = file.peak - level;  // levels below the statement so far
   file.skip_whitespaces();
   if (file.rest_starts_with("..")) return so_far;
-  if (file.peek() == U'.') {
-    file.next();
-    dot_read = true;
-  }
+  if (file.peek() == U'.') file.next();
   if (in_chain) return so_far;
   ChainDepth depth{file};
-  for (uint64_t n = 1; dot_read; ++n) {
+  // Links follow while a "." stands just before the position: the one just
+  // read, a link's own, or the last character of a float such as "1.".
+  for (uint64_t n = 1; after_dot(file); ++n) {
     depth.add();
     if (file.depth > kMaxNesting) return ParseError::make(ParseErrors::NestingTooDeep{}, file.pos);
     FilePosition link_start = file.pos;
-    bool link_dot = false;
     file.peak = file.depth;
-    auto link = statement(file, true, link_dot);
+    auto link = statement(file, true);
     if (auto* e = std::get_if<ParseError>(&link)) return std::move(*e);
     // The statement so far and the link's arguments both move one level
     // down under the new node.
@@ -491,12 +493,11 @@ Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, bo
       return error;
     }
     wrapped_end = file.pos;
-    dot_read = link_dot;
   }
   return so_far;
 }
 
-Result statement(File& file, bool in_chain, bool& dot_read) {
+Result statement(File& file, bool in_chain) {
   NestingGuard guard(file);
   if (auto e = guard.check()) return std::move(*e);
   const uint64_t level = file.depth;
@@ -509,7 +510,7 @@ Result statement(File& file, bool in_chain, bool& dot_read) {
   auto& read = std::get<Head>(h);
   Result result = read.complete
                       ? Result(std::move(read.statement))
-                      : tail(file, std::move(read.statement), start, in_chain, dot_read, level);
+                      : tail(file, std::move(read.statement), start, in_chain, level);
   file.peak = std::max(outer_peak, file.peak);
   return result;
 }
@@ -517,8 +518,7 @@ Result statement(File& file, bool in_chain, bool& dot_read) {
 }  // namespace
 
 ParseResult<SStatement> parse_statement_adv(File& file, bool in_chain) {
-  bool dot_read = false;
-  return statement(file, in_chain, dot_read);
+  return statement(file, in_chain);
 }
 
 }  // namespace parse
