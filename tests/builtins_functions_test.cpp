@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         // warnings print types without the tables: Err shows as its number
         Case{"v: Err(string) = Err: \"x\"\nnoenum(v)", "\"x\"", ""},
         Case{"noenum(5)", "5", ""},
+        // assume1 looks through a custom type to the tuples it stands for
+        Case{"type Q []/[int]\nq: Q = [3]\nx = assume1(q)\ndebug(x)", "[]", "int :: int :: 3\n"},
         Case{"v: string/Err(string) = Err: \"x\"\ndebug(noenum(v))", "[]",
              "string :: string :: \"x\"\n"},
         Case{"[matches(true) matches(false) matches([]) matches(7)]", "[[true] [] [] [7]]", ""},
@@ -68,7 +70,8 @@ TEST(FunctionsCompile, RejectsAndWarnsFirst) {
   EXPECT_FALSE(c.script);
   EXPECT_EQ(c.warnings, NEVER_EMPTY("int"));
   for (const char* s : {"x = 1\nclone(x)", "f = (a int b int) a\nrun(f 1)", "run(5)", "run()",
-                        "await(1)", "assume1()", "assume_no_enum(1 2)", "noenum(1 2)"}) {
+                        "await(1)", "assume1()", "assume_no_enum(1 2)", "noenum(1 2)",
+                        "type P [int int]\np: P = [1 2]\nassume1(p)"}) {
     EXPECT_FALSE(compile_script(s).script) << s;
   }
 }

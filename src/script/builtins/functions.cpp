@@ -30,11 +30,13 @@ bool is_enum(const VSingleType& t) {
   return t.is<VSingleType::EnumVariant>() || t.is<VSingleType::EnumVariantS>();
 }
 
+// assume1 looks through custom types: a value of one is a value of its
+// declared type, so only the expanded alternatives say which tuples it can be.
 bool can_take_assume1(const std::vector<VType>& args, const GlobalScriptInfo& info) {
   if (args.empty()) return false;
   bool some_empty = false;
   bool some_other = false;
-  for (const auto& t : args[0].types) {
+  for (const auto& t : expand_custom(args[0], info).types) {
     const auto* tuple = t.as<VSingleType::Tuple>();
     if (tuple != nullptr && tuple->positions.size() >= 2) return false;
     (is_empty_tuple(t) ? some_empty : some_other) = true;
@@ -68,9 +70,9 @@ bool can_take_assume_no_enum(const std::vector<VType>& args, const GlobalScriptI
   return message_arg_ok(args, info);
 }
 
-VType returns_assume1(const VType& t) {
+VType returns_assume1(const VType& t, const GlobalScriptInfo& info) {
   VType out;
-  for (const auto& alt : t.types) {
+  for (const auto& alt : expand_custom(t, info).types) {
     const auto* tuple = alt.as<VSingleType::Tuple>();
     if (tuple == nullptr) {
       out |= VType(alt);
@@ -324,7 +326,7 @@ VType returns_functions(BuiltinFunction f, const std::vector<VType>& args,
                         const GlobalScriptInfo& info) {
   if (args.empty() && f != F::Run && f != F::Thread) internal_error("built-in type without arguments");
   switch (f) {
-    case F::Assume1: return returns_assume1(args[0]);
+    case F::Assume1: return returns_assume1(args[0], info);
     case F::AssumeNoEnum: return returns_assume_no_enum(args[0]);
     case F::Noenum: return VType(args[0]).noenum();
     case F::Matches: return VType::empty_tuple() | tuple_of({args[0].matches().second});
