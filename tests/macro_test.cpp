@@ -41,7 +41,10 @@ TEST(Macro, ValuesThatCannotLeaveTheirScript) {
   for (const char* text : {"!(velk { x = 1 &x })", "!(velk { Some: 1 })", "!(velk { [1 Err: 2] })",
                            "!(velk { thread(() 1) })",
                            // A function would use the macro script's slots and tables.
-                           "!(velk { (a int) a })", "!(velk { [1 [(a int) a]] })"}) {
+                           "!(velk { (a int) a })", "!(velk { [1 [(a int) a]] })",
+                           // Even empty, the list's type holds the macro script's numbers.
+                           "!(velk { l = [Some: 1 ...] &l.pop() l })",
+                           "!(velk { l = [[Some: 1 ...] ...] &l.pop() [1 l] })"}) {
     auto r = parse_text(text);
     ASSERT_FALSE(r.script) << text;
     EXPECT_TRUE(r.plain.starts_with("failed while parsing: " + kNotSafe)) << r.plain;

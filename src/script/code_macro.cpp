@@ -61,8 +61,42 @@ std::variant<Macro, MacroError> parse_macro(parse::File&) {
 
 namespace {
 
-// True when a function sits anywhere inside the tuples and lists of `value`.
-bool holds_function(const VData& value) {
+// True when `type` names an enum variant or a custom type anywhere: their
+// numbers belong to the macro script's tables.
+bool names_script_tables(const VType& type) {
+  std::vector<const VSingleType*> work;
+  auto push_all = [&work](const VType& t) {
+    for (const VSingleType& s : t.types) work.push_back(&s);
+  };
+  push_all(type);
+  while (!work.empty()) {
+    const VSingleType* s = work.back();
+    work.pop_back();
+    if (s->is<VSingleType::EnumVariant>() || s->is<VSingleType::EnumVariantS>() ||
+        s->is<VSingleType::CustomType>() || s->is<VSingleType::CustomTypeS>())
+      return true;
+    if (auto* t = s->as<VSingleType::Tuple>()) {
+      for (const VType& p : t->positions) push_all(p);
+    } else if (auto* l = s->as<VSingleType::List>()) {
+      push_all(l->element);
+    } else if (auto* f = s->as<VSingleType::Function>()) {
+      for (const auto& sig : f->signatures) {
+        for (const VSingleType& a : sig.args) work.push_back(&a);
+        push_all(sig.out);
+      }
+    } else if (auto* th = s->as<VSingleType::Thread>()) {
+      push_all(th->result);
+    } else if (auto* r = s->as<VSingleType::Reference>()) {
+      work.push_back(&*r->inner);
+    }
+  }
+  return false;
+}
+
+// True when `value` holds what only makes sense inside the macro's script: a
+// function anywhere inside its tuples and lists, or a list whose element type
+// names that script's enum variants or custom types (even an empty list).
+bool bound_to_its_script(const VData& value) {
   std::vector<const VData*> work{&value};
   while (!work.empty()) {
     const VData* v = work.back();
@@ -70,7 +104,10 @@ bool holds_function(const VData& value) {
     const std::vector<VData>* elements = nullptr;
     if (v->is<VDataEnum::Function>()) return true;
     if (auto* t = v->as<VDataEnum::Tuple>()) elements = &*t->elements;
-    if (auto* l = v->as<VDataEnum::List>()) elements = &*l->elements;
+    if (auto* l = v->as<VDataEnum::List>()) {
+      if (names_script_tables(l->element_type)) return true;
+      elements = &*l->elements;
+    }
     if (elements)
       for (const VData& e : *elements) work.push_back(&e);
   }
@@ -141,7 +178,7 @@ std::variant<Macro, MacroError> parse_macro(parse::File& file) {
   }
 
   VData value = script.run(std::move(args));
-  if (!value.safe_to_share() || holds_function(value)) return MacroError{MacroError::NotSafeToShare{}};
+  if (!value.safe_to_share() || bound_to_its_script(value)) return MacroError{MacroError::NotSafeToShare{}};
   return Macro{Macro::StaticVelk{std::move(value)}};
 }
 

@@ -58,7 +58,8 @@ namespace script::code_macro {
 // macro's closing bracket. The macro's script runs here, with its own tables
 // and libraries, which are released before this returns. A value holding a
 // function is refused like any other value that cannot leave its script: the
-// function would use that script's slots, variant numbers and libraries.
+// function would use that script's slots, variant numbers and libraries; so
+// is a list whose element type names that script's variant numbers.
 std::variant<Macro, MacroError> parse_macro(parse::File& file);
 
 }  // namespace script::code_macro
