@@ -88,7 +88,7 @@ TEST(Macro, FileForm) {
   // Nested macros look up paths beside the included file.
   EXPECT_EQ(value_of("!(velk inc/nested.velk)", dir / "outer.velk"), "[[\"from nested\"] 1]");
   EXPECT_EQ(value_of("!(velk { !(velk { [2 !(velk { 3 })] }) })"), "[2 3]");
-  for (const char* unreadable : {"!(velk bad.velk)", "!(velk adir)"}) {
+  for (const char* unreadable : {"!(velk bad.velk)", "!(velk adir)", "!(velk /dev/zero)"}) {
     auto r = parse_text(unreadable, outer);
     EXPECT_TRUE(r.plain.starts_with(
         "failed while parsing: error in macro: can't include velk code because the file could "

@@ -142,7 +142,10 @@ Compiled script_of(parse::File& file) {
   auto found = libs::path::path_from_string(path, file.path);
   if (!found) return MacroError{MacroError::FileNotFound{path}};
   std::error_code ec;
-  if (std::filesystem::is_directory(*found, ec)) return MacroError{MacroError::FileUnreadable{path}};
+  // Only a regular file: a directory cannot be read, and a device or a pipe
+  // (/dev/zero, a FIFO) could keep the read going for ever.
+  if (!std::filesystem::is_regular_file(*found, ec))
+    return MacroError{MacroError::FileUnreadable{path}};
   std::optional<std::string> text = read_whole(*found);
   if (!text || !script::is_valid_utf8(*text)) return MacroError{MacroError::FileUnreadable{path}};
   parse::File included(*text, *found);
