@@ -141,8 +141,8 @@ VType RStatementEnum::out(const GlobalScriptInfo& info) const {
             VType t = x.then.out(info);
             return t | (x.otherwise ? x.otherwise->out(info) : VType::empty_tuple());
           },
-          [&](const E::Loop& x) { return x.body.out(info).matches().second; },
-          [&](const E::For& x) { return VType::empty_tuple() | x.body.out(info).matches().second; },
+          [&](const E::Loop& x) { return x.body.out(info).matches(info).second; },
+          [&](const E::For& x) { return VType::empty_tuple() | x.body.out(info).matches(info).second; },
           [&](const E::Switch& x) { return switch_out(x, info); },
           [&](const E::Match& x) {
             VType t = VType::empty_tuple();

@@ -328,8 +328,8 @@ VType returns_functions(BuiltinFunction f, const std::vector<VType>& args,
   switch (f) {
     case F::Assume1: return returns_assume1(args[0], info);
     case F::AssumeNoEnum: return returns_assume_no_enum(args[0]);
-    case F::Noenum: return VType(args[0]).noenum();
-    case F::Matches: return VType::empty_tuple() | tuple_of({args[0].matches().second});
+    case F::Noenum: return VType(args[0]).noenum(info);
+    case F::Matches: return VType::empty_tuple() | tuple_of({args[0].matches(info).second});
     case F::Clone: {
       auto inner = args[0].dereference();
       if (!inner) internal_error("clone of a type that isn't a reference");

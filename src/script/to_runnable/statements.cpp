@@ -3,6 +3,7 @@
 #include "libs/lib.h"
 #include "script/fatal.h"
 #include "script/to_runnable.h"
+#include "script/to_runnable/budget.h"
 
 namespace script::to_runnable {
 
@@ -116,7 +117,7 @@ Op for_(const S::For& x, GlobalScriptInfo& info, const LInfo& scope) {
   LInfo inner = scope;
   R::For r;
   if (auto e = statement(x.container, info, inner, r.container)) return *e;
-  VType item = r.container.out(info).inner_types();
+  VType item = r.container.out(info).inner_types(info);
   if (item.types.empty()) return fail(Err::ForContainerNotIterable{});
   r.slot = info.new_slot();
   inner.vars[x.var] = {r.slot, std::move(item)};
@@ -341,6 +342,7 @@ Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
 }  // namespace
 
 Error statement(const SStatement& s, GlobalScriptInfo& info, LInfo& scope, RStatement& out) {
+  if (!spend(info)) return Err{Err::CompileTooLarge{}};
   Op compiled = kind(*s.statement, info, scope);
   if (auto* e = std::get_if<Err>(&compiled)) return std::move(*e);
   out = std::move(std::get<R>(compiled)).to();
