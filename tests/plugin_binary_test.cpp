@@ -172,6 +172,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"pipeline_input_is_ignored",
              call_request({nu_string("7")}, true, nu_list({nu_int(1)}, 0, 3)), "7"}));
 
+std::string example(const std::string& name) {
+  return std::string(VELK_SOURCE_DIR) + "/examples/" + name;
+}
+
+// The scripts in examples/, as the run command hands them to the plugin.
+INSTANTIATE_TEST_SUITE_P(
+    Examples, PluginAnswers,
+    testing::Values(
+        Case{"hello", velk_call(example("hello.velk"), false), "\"Hello, world!\""},
+        Case{"hello_with_a_name",
+             velk_call(example("hello.velk"), false, std::vector<std::string>{"a", "Ann"}),
+             "\"Hello, Ann!\""},
+        Case{"functions", velk_call(example("functions.velk"), false), "[49, \"n = 9\", 144]"},
+        Case{"lists", velk_call(example("lists.velk"), false),
+             "[4, [1, 2, 3, 4], {Enum: \"SumOfSquares\", Value: 30}]"},
+        Case{"loops", velk_call(example("loops.velk"), false), "[45, 128]"},
+        Case{"switch_match", velk_call(example("switch_match.velk"), false),
+             "[\"a number\", \"no arguments\"]"},
+        Case{"switch_match_with_an_argument",
+             velk_call(example("switch_match.velk"), false, std::vector<std::string>{"x"}),
+             "[\"a text\", \"first argument: x\"]"},
+        Case{"compile_error", velk_call(example("compile_error.velk"), false),
+             "error IncorrectValue \"Couldn't compile velk, error: failed to compile: Wrong "
+             "arguments for builtin function \\\"add\\\": int string.\""}));
+
 // Bytes that are no request (or not a whole one) get Nushell's decode-error
 // answer, never a crash or a hang.
 TEST(PluginBinary, UndecodableRequestsAreAnsweredWithAnError) {
