@@ -154,6 +154,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "part of this match arm because the success type is not known.\n"},
         WarningCase{"x = 1 y = if true [] else [1] match x { y x }", ""}));
 
+TEST(CompileTables, LongParameterListsCompileAndRun) {
+  std::string params, args;
+  for (int i = 0; i < 5000; i++) {
+    params += " a" + std::to_string(i) + " int";
+    args += " " + std::to_string(i);
+  }
+  auto r = velk_test::run_script("fn f(" + params + ") a4999 f(" + args + ")");
+  EXPECT_EQ(r.value, "4999");
+}
+
 TEST(CompileWarning, FunctionBodyCompilesOncePerCombinationAndOnceMore) {
   // Two combinations + the final compile of f, inside the main body's two.
   auto c = compile_script("fn f(a int/string) { x = 1 x = \"s\" } 0");

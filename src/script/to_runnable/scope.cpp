@@ -2,6 +2,8 @@
 // per combination of parameter alternatives, blocks, and names in types.
 #include <utf8proc.h>
 
+#include <cstddef>
+
 #include "script/fatal.h"
 #include "script/to_runnable.h"
 
@@ -85,27 +87,62 @@ Error block(const SBlock& b, GlobalScriptInfo& info, LInfo scope, RBlock& out) {
   return std::nullopt;
 }
 
+namespace {
+
+// The trial compile of one complete combination (its entry in the map).
+Error trial_compile(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,
+                    const std::vector<VSingleType>& combination,
+                    std::vector<RFunction::IoEntry>& map) {
+  for (size_t i = 0; i < f.inputs.size(); i++) {
+    VSingleType t = combination[i];
+    if (auto e = stype(t, info)) return e;
+    scope.vars[f.inputs[i].first].second = VType(std::move(t));
+  }
+  RBlock trial;
+  if (auto e = block(f.block, info, scope, trial)) return e;
+  map.push_back({combination, trial.out(info)});
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Depth first over the parameters' alternatives, with an explicit stack so
+// that a long parameter list cannot exhaust the native one. Each alternative
+// is resolved when it joins the combination, as the trial compiles between
+// the resolutions number new enum variants in that order.
 Error get_all_functions(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,
                         std::vector<VSingleType>& combination,
                         std::vector<RFunction::IoEntry>& map) {
-  if (combination.size() >= f.inputs.size()) {
-    for (size_t i = 0; i < f.inputs.size(); i++) {
-      VSingleType t = combination[i];
-      if (auto e = stype(t, info)) return e;
-      scope.vars[f.inputs[i].first].second = VType(std::move(t));
+  const size_t n = f.inputs.size();
+  if (combination.size() >= n) return trial_compile(f, info, scope, combination, map);
+  const size_t base = combination.size();
+  auto unwind = [&] {
+    combination.erase(combination.begin() + static_cast<ptrdiff_t>(base), combination.end());
+  };
+  std::vector<size_t> next{0};  // per open parameter: its next alternative
+  while (!next.empty()) {
+    const auto& alternatives = f.inputs[combination.size()].second.types;
+    if (next.back() == alternatives.size()) {
+      next.pop_back();
+      if (!next.empty()) combination.pop_back();
+      continue;
     }
-    RBlock trial;
-    if (auto e = block(f.block, info, scope, trial)) return e;
-    map.push_back({combination, trial.out(info)});
-    return std::nullopt;
-  }
-  for (const auto& alt : f.inputs[combination.size()].second.types) {
-    VSingleType t = alt;
-    if (auto e = stype(t, info)) return e;
+    VSingleType t = alternatives[next.back()++];
+    if (auto e = stype(t, info)) {
+      unwind();
+      return e;
+    }
     combination.push_back(std::move(t));
-    Error e = get_all_functions(f, info, scope, combination, map);
+    if (combination.size() < n) {
+      next.push_back(0);
+      continue;
+    }
+    Error e = trial_compile(f, info, scope, combination, map);
     combination.pop_back();
-    if (e) return e;
+    if (e) {
+      unwind();
+      return e;
+    }
   }
   return std::nullopt;
 }
