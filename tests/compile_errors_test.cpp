@@ -154,6 +154,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "part of this match arm because the success type is not known.\n"},
         WarningCase{"x = 1 y = if true [] else [1] match x { y x }", ""}));
 
+TEST(CompileError, NestedDefinitionsStopAtTheWorkLimit) {
+  // Each level compiles the one inside it twice: 2^41 compiles of the body.
+  std::string nested = "1";
+  for (int i = 0; i < 40; i++) nested = "() { " + nested + " }";
+  auto c = compile_script(nested);
+  ASSERT_FALSE(c.script);
+  EXPECT_EQ(c.error,
+            "The script is too large to compile: its function definitions, compiled once for "
+            "every combination of their parameters' types, need more than 1048576 steps of work "
+            "or more than 1048576 variables.");
+  // Combinations of an empty body count as work too.
+  std::string params;
+  for (int i = 0; i < 60; i++) params += " a" + std::to_string(i) + " int/string";
+  EXPECT_EQ(compile_script("fn f(" + params + ") {} 1").error, c.error);
+}
+
 TEST(CompileTables, LongParameterListsCompileAndRun) {
   std::string params, args;
   for (int i = 0; i < 5000; i++) {

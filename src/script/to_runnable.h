@@ -75,6 +75,9 @@ struct ToRunnableError {
     VType real;
     VType problematic;
   };
+  // Added after the fifteen above: the compile went past its work limits
+  // (to_runnable/budget.h), which deeply nested definitions reach.
+  struct CompileTooLarge {};
 
   // Declaration order is the tag.
   using Variant =
@@ -82,7 +85,7 @@ struct ToRunnableError {
                    DeclareWithDereference, DereferenceTooDeep, ArgumentCountMismatch, TypeMismatch,
                    SwitchNotExhaustive, InvalidMatchCondition, FixedIndexUnavailable,
                    BuiltinArgumentsRejected, LibraryArgumentsRejected, ForContainerNotIterable,
-                   OutputTypeMismatch>;
+                   OutputTypeMismatch, CompileTooLarge>;
   Variant v;
 
   // The message; types print with names when `info` is given.

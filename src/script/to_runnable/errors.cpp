@@ -2,6 +2,7 @@
 #include <string>
 
 #include "script/to_runnable.h"
+#include "script/to_runnable/budget.h"
 
 namespace script {
 
@@ -97,6 +98,12 @@ void ToRunnableError::fmtgs(std::string& out, const GlobalScriptInfo* info) cons
             out += ", which doesn't fit in the required type because of the problematic types ";
             type(x.problematic);
             out += ".";
+          },
+          [&](const E::CompileTooLarge&) {
+            out += "The script is too large to compile: its function definitions, compiled once "
+                   "for every combination of their parameters' types, need more than " +
+                   std::to_string(to_runnable::kMaxCompileWork) + " steps of work or more than " +
+                   std::to_string(to_runnable::kMaxVariableSlots) + " variables.";
           },
       },
       v);

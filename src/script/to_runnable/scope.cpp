@@ -2,10 +2,12 @@
 // per combination of parameter alternatives, blocks, and names in types.
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "script/fatal.h"
 #include "script/to_runnable.h"
+#include "script/to_runnable/budget.h"
 
 namespace script::to_runnable {
 
@@ -93,6 +95,10 @@ namespace {
 Error trial_compile(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,
                     const std::vector<VSingleType>& combination,
                     std::vector<RFunction::IoEntry>& map) {
+  // The entry copies one type per parameter.
+  if (!spend(info, std::max<size_t>(f.inputs.size(), 1))) {
+    return ToRunnableError{ToRunnableError::CompileTooLarge{}};
+  }
   for (size_t i = 0; i < f.inputs.size(); i++) {
     VSingleType t = combination[i];
     if (auto e = stype(t, info)) return e;
@@ -176,6 +182,7 @@ Compiled to_runnable(SFunction main, GlobalScriptInfo info) {
     internal_error("main input args is not a list of strings");
   }
   RFunction compiled;
+  reset_budget();
   if (auto e = function(main, info, LInfo{}, compiled)) return fail(std::move(*e));
   if (compiled.inputs.size() != 1) {
     return fail(ToRunnableError{ToRunnableError::MainFunctionWrongInput{}});

@@ -1,0 +1,25 @@
+// Bounds the work of one compile. Every compile of a function body compiles
+// the definitions inside it again, with all their combinations, so the work
+// and the variable slots multiply with the nesting depth of definitions: a
+// short script can ask for more than any machine has. Past these limits the
+// compile fails instead.
+#pragma once
+
+#include <cstdint>
+
+#include "script/global_info.h"
+
+namespace script::to_runnable {
+
+// Units of work: one per statement compiled, and one per parameter for each
+// trial compile of a function body.
+inline constexpr uint64_t kMaxCompileWork = uint64_t{1} << 20;
+inline constexpr uint64_t kMaxVariableSlots = uint64_t{1} << 20;
+
+// Starts counting for a new compile on this thread.
+void reset_budget();
+
+// Counts `units` of work; false once the compile is over a limit.
+bool spend(const GlobalScriptInfo& info, uint64_t units = 1);
+
+}  // namespace script::to_runnable
