@@ -242,6 +242,29 @@ TEST(PluginBinary, ReadsExactlyOneRequest) {
   EXPECT_EQ(a.text, "\"after the request\"");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELK_TEST_UNDER_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELK_TEST_UNDER_ASAN
+#endif
+#endif
+
+// A failure the script cannot catch, such as memory running out, is a stop
+// with its reason on standard error, not an abort.
+TEST(PluginBinary, RunningOutOfMemoryIsAStop) {
+#if defined(VELK_TEST_UNDER_ASAN)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  ProcessResult r =
+      run_process({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\"", VELK_PLUGIN_PATH},
+                  velk_call("s = \"abcdefgh\" loop { s = add(s s) }", true));
+  EXPECT_EQ(r.status, 101) << r.err;
+  EXPECT_EQ(r.err, "velk-nu failed: std::bad_alloc\n");
+  EXPECT_EQ(r.out, "\x07msgpack");
+#endif
+}
+
 TEST(PluginBinary, BadArgsStopTheScriptBeforeItRuns) {
   PluginAnswer a = ask_plugin(call_request({nu_string("println(\"ran\") 1"), nu_int(3)}, true));
   EXPECT_EQ(a.reply.kind, "Error");

@@ -7,10 +7,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string_view>
 
 #include "nushell_plugin/message_reader.h"
 #include "nushell_plugin/response.h"
+#include "script/fatal.h"
 
 namespace nushell_plugin {
 namespace {
@@ -77,7 +79,14 @@ int serve_plugin(Plugin& plugin, int argc, char** argv) {
   // reach the pipe before this process waits for input.
   if (!write_all(out, std::string_view(kEncodingAnnouncement, sizeof kEncodingAnnouncement - 1)))
     return 0;
-  std::string answer = answer_request(plugin, read_message(read_stdin));
+  std::string answer;
+  try {
+    answer = answer_request(plugin, read_message(read_stdin));
+  } catch (const std::exception& e) {
+    // Running out of memory, say: a stop with its reason, like a script
+    // thread's, rather than an abort.
+    script::fatal_stop(std::string("velk-nu failed: ") + e.what());
+  }
   write_all(out, answer);
   return 0;
 }
