@@ -203,6 +203,23 @@ TEST(CompileTables, SlotsAndEnumNumbers) {
   EXPECT_EQ(d.script->info->enum_variants.at("Cc"), 3u);
 }
 
+TEST(CompileTables, MapHasOneEntryPerCombinationLastParameterFastest) {
+  auto c = compile_script("(a int/string b float/bool) a");
+  ASSERT_TRUE(c.script) << c.error;
+  const auto& value = std::get<script::RStatementEnum::Value>(
+      c.script->main.block.statements.back().statement->v).value;
+  const auto* f = value.as<script::VDataEnum::Function>();
+  ASSERT_NE(f, nullptr);
+  std::string entries;
+  for (const auto& e : f->function->input_output_map) {
+    entries += "(";
+    for (const auto& t : e.args) entries += t.to_string() + " ";
+    entries += "-> " + e.out.to_string() + ")";
+  }
+  EXPECT_EQ(entries,
+            "(int float -> int)(int bool -> int)(string float -> string)(string bool -> string)");
+}
+
 TEST(CompileTables, CustomTypesRegisterOncePerCompile) {
   auto c = compile_script("fn f(a int/string) { type T int } 0");
   ASSERT_TRUE(c.script) << c.error;
