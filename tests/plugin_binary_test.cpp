@@ -265,6 +265,17 @@ TEST(PluginBinary, RunningOutOfMemoryIsAStop) {
 #endif
 }
 
+// A fatal stop while running, or while converting (awaiting a thread that
+// stopped), ends the process after the announcement, without an answer.
+TEST(PluginBinary, FatalStopEndsWithoutAnAnswer) {
+  for (const char* script : {"assume1([])", "f = () assume1([]) thread(f)"}) {
+    ProcessResult r = ask_plugin(velk_call(script, true)).process;
+    EXPECT_EQ(r.status, 101) << script;
+    EXPECT_EQ(r.out, "\x07msgpack") << script;
+    EXPECT_NE(r.err.find("ASSUMPTION FAILED: "), std::string::npos) << r.err;
+  }
+}
+
 TEST(PluginBinary, BadArgsStopTheScriptBeforeItRuns) {
   PluginAnswer a = ask_plugin(call_request({nu_string("println(\"ran\") 1"), nu_int(3)}, true));
   EXPECT_EQ(a.reply.kind, "Error");
