@@ -134,6 +134,18 @@ TEST(BuiltinsLists, CustomTypesAreExpanded) {
   });
 }
 
+// The check looks through custom types without recursing once per link, so a
+// chain as long as the script does not exhaust the stack.
+TEST(BuiltinsLists, LongCustomTypeChainsAreExpanded) {
+  const int links = 100000;
+  std::string script = "type t0 [int int]\n";
+  for (int i = 1; i < links; ++i) {
+    script += "type t" + std::to_string(i) + " t" + std::to_string(i - 1) + "\n";
+  }
+  script += "f = (a t" + std::to_string(links - 1) + ") len(a)\n1";
+  EXPECT_EQ(script_value(script), "1");
+}
+
 TEST(BuiltinsListsThread, PushesFromTwoThreadsAreAllKept) {
   EXPECT_EQ(script_value("items = [0 ...]\n"
                          "f = (r &[int ...]) for i 1000 push(r i)\n"

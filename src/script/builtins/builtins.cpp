@@ -2,9 +2,10 @@
 // operations to the group that implements each built-in.
 #include "script/builtins/builtins.h"
 
-#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/builtins/groups.h"
 #include "script/code_runnable.h"
@@ -134,30 +135,37 @@ VData run(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable&
 
 // ---- Helpers shared by the groups ----
 
-namespace {
-
-void expand_into(const VType& t, const GlobalScriptInfo& info, std::vector<uint64_t>& open,
-                 VType& out) {
-  for (const VSingleType& alt : t.types) {
+VType expand_custom(const VType& t, const GlobalScriptInfo& info) {
+  // An explicit stack rather than recursion: a chain of custom types, each
+  // declared as the one before, is as long as the script makes it.
+  constexpr uint64_t kNone = UINT64_MAX;
+  struct Frame {
+    const VType* type;
+    size_t next;
+    uint64_t custom;  // the custom type this frame expands, or kNone
+  };
+  VType out;
+  std::vector<bool> open;  // sized when the first custom type is met
+  std::vector<Frame> stack{{&t, 0, kNone}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.type->types.size()) {
+      if (frame.custom != kNone) open[frame.custom] = false;
+      stack.pop_back();
+      continue;
+    }
+    const VSingleType& alt = frame.type->types[frame.next++];
     const auto* custom = alt.as<VSingleType::CustomType>();
     if (!custom) {
       out |= VType(alt);
       continue;
     }
     if (custom->index >= info.custom_types.size()) internal_error("custom type index out of range");
-    if (std::find(open.begin(), open.end(), custom->index) != open.end()) continue;
-    open.push_back(custom->index);
-    expand_into(info.custom_types[custom->index], info, open, out);
-    open.pop_back();
+    if (open.empty()) open.resize(info.custom_types.size(), false);
+    if (open[custom->index]) continue;
+    open[custom->index] = true;
+    stack.push_back({&info.custom_types[custom->index], 0, custom->index});
   }
-}
-
-}  // namespace
-
-VType expand_custom(const VType& t, const GlobalScriptInfo& info) {
-  VType out;
-  std::vector<uint64_t> open;
-  expand_into(t, info, open, out);
   return out;
 }
 
