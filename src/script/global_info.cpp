@@ -30,4 +30,10 @@ const VType& GlobalScriptInfo::custom_type(uint64_t index) const {
   return custom_types[index];
 }
 
+void check_custom_type_depth(size_t depth) {
+  if (depth >= kMaxCustomTypeDepth)
+    fatal_stop("custom types nested too deeply (more than " +
+               std::to_string(kMaxCustomTypeDepth) + " levels)");
+}
+
 }  // namespace script

@@ -352,6 +352,7 @@ std::pair<bool, VType> static_matches(const VType& type, const GlobalScriptInfo*
     } else if (auto* c = t.as<S::CustomType>(); c && info) {
       if (std::find(expanding.begin(), expanding.end(), c->index) != expanding.end()) continue;
       const VType& declared = info->custom_type(c->index);
+      check_custom_type_depth(expanding.size());
       expanding.push_back(c->index);
       auto [fails, inner] = static_matches(declared, info, expanding);
       expanding.pop_back();

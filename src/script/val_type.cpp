@@ -242,6 +242,7 @@ class Fitter {
   bool expanded(VType a, VType b, const VType& a2, const VType& b2) {
     for (const auto& [pa, pb] : under_way_)
       if (pa == a && pb == b) return true;
+    check_custom_type_depth(under_way_.size());
     under_way_.emplace_back(std::move(a), std::move(b));
     bool result = fits(a2, b2);
     under_way_.pop_back();
@@ -371,6 +372,7 @@ class ElementTyper {
     if (auto* c = t->as<S::CustomType>()) {
       for (uint64_t e : expanding_)
         if (e == c->index) return VType();
+      check_custom_type_depth(expanding_.size());
       expanding_.push_back(c->index);
       std::optional<VType> r = of_type(declared_type(info_, c->index));
       expanding_.pop_back();
@@ -462,6 +464,7 @@ VType inner_types_of(const VType& type, const GlobalScriptInfo* info, UnderWay& 
         }
       }
     } else if (auto* c = t.as<S::CustomType>(); c && info && !under_way(expanding, c->index)) {
+      check_custom_type_depth(expanding.size());
       expanding.push_back(c->index);
       result |= inner_types_of(declared_type(*info, c->index), info, expanding);
       expanding.pop_back();
@@ -480,6 +483,7 @@ VType noenum_of(VType type, const GlobalScriptInfo* info, UnderWay& expanding) {
     } else if (auto* c = t.as<VSingleType::CustomType>(); c && info) {
       if (under_way(expanding, c->index)) continue;
       const VType& declared = declared_type(*info, c->index);
+      check_custom_type_depth(expanding.size());
       expanding.push_back(c->index);
       VType inner = noenum_of(declared, info, expanding);
       expanding.pop_back();

@@ -4,7 +4,7 @@
 
 #include "libs/lib.h"
 #include "script/code_runnable.h"
-#include "script/code_runnable/stack_guard.h"
+#include "script/stack_guard.h"
 #include "script/fatal.h"
 
 namespace script {
@@ -231,7 +231,7 @@ VData RStatementEnum::run(VariableTable& table, const GSInfo& info) const {
 }
 
 VData RStatement::run(VariableTable& table, const GSInfo& info) const {
-  code_runnable::check_stack();
+  check_stack();
   VData value = statement->run(table, info);
   if (!output_to) return value;
   auto [slot, derefs] = *output_to;

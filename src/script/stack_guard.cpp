@@ -1,14 +1,15 @@
-#include "script/code_runnable/stack_guard.h"
+#include "script/stack_guard.h"
 
 #include <pthread.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "script/fatal.h"
 
-namespace script::code_runnable {
+namespace script {
 
 namespace {
 
@@ -35,10 +36,10 @@ thread_local uintptr_t limit = 0;
 
 }  // namespace
 
-void check_stack() {
+void check_stack(std::string_view what) {
   if (limit == 0) limit = find_limit();
   auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (here < limit) fatal_stop("stack overflow: too many nested calls");
+  if (here < limit) fatal_stop("stack overflow: " + std::string(what));
 }
 
-}  // namespace script::code_runnable
+}  // namespace script
