@@ -6,14 +6,17 @@
 
 #include "libs/bytes.h"
 #include "libs/pipe_io.h"
+#include "stop_guard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  libs::BufferedReader in =
-      libs::BufferedReader::over_bytes(std::string(reinterpret_cast<const char*>(data), size));
-  auto result = libs::data_from_bytes(in);
-  if (auto* value = std::get_if<script::VData>(&result)) {
-    std::string again;
-    (void)libs::data_to_bytes(*value, again);
-  }
+  run_guarded([&] {
+    libs::BufferedReader in =
+        libs::BufferedReader::over_bytes(std::string(reinterpret_cast<const char*>(data), size));
+    auto result = libs::data_from_bytes(in);
+    if (auto* value = std::get_if<script::VData>(&result)) {
+      std::string again;
+      (void)libs::data_to_bytes(*value, again);
+    }
+  });
   return 0;
 }

@@ -8,21 +8,24 @@
 #include "parse/file.h"
 #include "parse/parse.h"
 #include "script/utf8.h"
+#include "stop_guard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = script::decode_utf8_lossy(
       std::string_view(reinterpret_cast<const char*>(data), size));
-  parse::File file(text, "");
-  auto block = parse::parse_block_advanced(file, false, true, true, false);
-  std::string out;
-  if (auto* e = std::get_if<parse::ParseError>(&block)) {
-    e->fmt_custom(out, &file);
-  } else {
-    std::get<script::SBlock>(block).fmtgs(out);
-  }
-  // A statement parse from the start as well: its own entry path.
-  file.pos = file.last_pos = parse::FilePosition{};
-  auto statement = parse::parse_statement_adv(file, false);
-  if (auto* e = std::get_if<parse::ParseError>(&statement)) e->fmt_custom(out, &file);
+  run_guarded([&] {
+    parse::File file(text, "");
+    auto block = parse::parse_block_advanced(file, false, true, true, false);
+    std::string out;
+    if (auto* e = std::get_if<parse::ParseError>(&block)) {
+      e->fmt_custom(out, &file);
+    } else {
+      std::get<script::SBlock>(block).fmtgs(out);
+    }
+    // A statement parse from the start as well: its own entry path.
+    file.pos = file.last_pos = parse::FilePosition{};
+    auto statement = parse::parse_statement_adv(file, false);
+    if (auto* e = std::get_if<parse::ParseError>(&statement)) e->fmt_custom(out, &file);
+  });
   return 0;
 }

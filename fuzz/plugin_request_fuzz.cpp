@@ -8,6 +8,7 @@
 #include "nushell_plugin/message_reader.h"
 #include "nushell_plugin/request.h"
 #include "nushell_plugin/response.h"
+#include "stop_guard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace nushell_plugin;
@@ -18,19 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos += k;
     return k;
   };
-  auto message = read_message(source);
-  if (auto* bytes = std::get_if<std::string>(&message)) {
-    auto request = decode_request(*bytes);
-    if (auto* call = std::get_if<PluginCall>(&request)) {
-      if (auto* info = std::get_if<CallInfo>(call)) {
-        auto velk = info->call.req_string(0);
-        if (auto* error = std::get_if<ShellError>(&velk)) encode_error_response(LabeledError::from(*error));
-        auto args = info->call.opt_strings(1);
-        if (auto* error = std::get_if<ShellError>(&args)) encode_error_response(LabeledError::from(*error));
-        for (const auto& value : info->call.positional) type_name(value);
-        info->call.has_flag("execute");
+  run_guarded([&] {
+    auto message = read_message(source);
+    if (auto* bytes = std::get_if<std::string>(&message)) {
+      auto request = decode_request(*bytes);
+      if (auto* call = std::get_if<PluginCall>(&request)) {
+        if (auto* info = std::get_if<CallInfo>(call)) {
+          auto velk = info->call.req_string(0);
+          if (auto* error = std::get_if<ShellError>(&velk)) encode_error_response(LabeledError::from(*error));
+          auto args = info->call.opt_strings(1);
+          if (auto* error = std::get_if<ShellError>(&args)) encode_error_response(LabeledError::from(*error));
+          for (const auto& value : info->call.positional) type_name(value);
+          info->call.has_flag("execute");
+        }
       }
     }
-  }
+  });
   return 0;
 }

@@ -43,6 +43,11 @@ void fatal_stop(std::string_view message) {
   std::string line(message);
   line += '\n';
   write_stderr(line);
+#ifdef VELK_FUZZ_BUILD
+  // A fuzz run must go on past a script that stops: every thread throws,
+  // and the fuzz target catches the stop around its work.
+  throw ScriptThreadStop{std::string(message)};
+#endif
   if (script_thread) throw ScriptThreadStop{std::string(message)};
   end_process(kFatalExitStatus);
 }
