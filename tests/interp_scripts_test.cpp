@@ -86,6 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
         // only: afterwards the name is the variable with its own type again.
         ValueCase{"x = 1 switch x { int x = \"s\" } x", "1"},
         ValueCase{"x = 1 switch x { int x = \"s\" } add(x 1)", "2"},
+        // Inside the action the variable has the alternatives of its own type
+        // that the case can choose, not the whole case type: a string does
+        // not fit an int variable, so the action shadows it.
+        ValueCase{"x = 1 switch x { int/string x = \"s\" } add(x 1)", "2"},
+        ValueCase{"x = 1 switch! x { int/string x = \"s\" } add(x 1)", "2"},
+        ValueCase{"x = 1 switch x { int/string { x = \"s\" x } }", "\"s\""},
+        ValueCase{"x = if true 1 else [] switch x { int/string x = \"s\" } x", "1"},
+        // A value that fits the view is stored in the variable itself.
+        ValueCase{"x = if true 1 else \"t\" switch x { int/string/bool x = \"s\" } x", "\"s\""},
         ValueCase{"x = 0 match x { [5] x = \"s\" } x", "0"},
         ValueCase{"x = 0 match x { false 1 [5] x = \"s\" } add(x 1)", "1"}));
 
@@ -139,6 +148,20 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"x = if true 1 else \"s\" switch x { int true }", "bool/[]"},
         TypeCase{"x = if true 1 else \"s\" switch x { int true string 1 }", "bool/int"},
         TypeCase{"x = if true 1 else \"s\" &x", "&int/&string"},
+        // The variable inside a switch action: the alternatives of its type
+        // that may hold a value the case chooses, in their own order.
+        TypeCase{"x = 1 switch x { int/string x }", "int"},
+        TypeCase{"x = if true 1 else [1 \"s\"] switch x { string/[int int/string]/int x }",
+                 "int/[int string]"},
+        TypeCase{"x = if true [1 ...] else [\"s\" ...] switch x { [int ...] x }",
+                 "[int ...]/[string ...]/[]"},
+        TypeCase{"x = if true [1 2] else [\"a\" \"b\"] switch x { [int int] x }",
+                 "[int int]/[]"},
+        TypeCase{"x = if true 1 else Err: \"s\" switch x { Err(string) x }", "Err(string)/[]"},
+        TypeCase{"type Num int x = if true 1 else \"s\" y: Num/string = x switch y { int y }",
+                 "num/[]"},
+        // A case that no alternative can reach: the action cannot run.
+        TypeCase{"x = 1 switch x { string x }", "[]"},
         TypeCase{"[1 \"s\" 2 ...]", "[int/string ...]"},
         TypeCase{"x = 1 a: int/string = x x = 1 a", "int/string"},
         // One entry per combination, chosen by equal argument alternatives.

@@ -125,6 +125,60 @@ Op for_(const S::For& x, GlobalScriptInfo& info, const LInfo& scope) {
   return op(std::move(r));
 }
 
+bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int depth);
+
+// Whether one value may be of both types. Conservative: false only where the
+// kinds tell the two apart. A tuple's positions and the inner value of an
+// enum variant or a reference each hold one value, so they are compared too;
+// a list may be empty and a function or a thread is compared by kind alone.
+// Past `depth` expansions and steps inward the answer is yes.
+bool may_share(const VSingleType& a, const VSingleType& b, const GlobalScriptInfo& info,
+               int depth) {
+  using T = VSingleType;
+  if (depth == 0) return true;
+  if (auto* c = a.as<T::CustomType>())
+    return may_share(info.custom_type(c->index), VType(b), info, depth - 1);
+  if (auto* c = b.as<T::CustomType>())
+    return may_share(VType(a), info.custom_type(c->index), info, depth - 1);
+  if (a.v.index() != b.v.index()) return false;
+  if (auto* x = a.as<T::Tuple>()) {
+    const auto& y = b.as<T::Tuple>()->positions;
+    if (x->positions.size() != y.size()) return false;
+    for (size_t i = 0; i < y.size(); i++)
+      if (!may_share(x->positions[i], y[i], info, depth - 1)) return false;
+    return true;
+  }
+  if (auto* x = a.as<T::EnumVariant>()) {
+    const auto* y = b.as<T::EnumVariant>();
+    return x->number == y->number && may_share(x->inner, y->inner, info, depth - 1);
+  }
+  if (auto* x = a.as<T::Reference>()) {
+    return may_share(*x->inner, *b.as<T::Reference>()->inner, info, depth - 1);
+  }
+  return true;
+}
+
+bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int depth) {
+  for (const auto& x : a.types)
+    for (const auto& y : b.types)
+      if (may_share(x, y, info, depth)) return true;
+  return false;
+}
+
+// The variable's type inside a switch action: the alternatives of its type
+// that a value chosen by the case can have. The run chooses by the value's
+// own type, which fits in one alternative of the variable's type; the whole
+// case type would let the action store values that the variable's type does
+// not hold.
+VType switch_case_view(const VType& switched, const VType& case_type,
+                       const GlobalScriptInfo& info) {
+  constexpr int kDepth = 64;
+  VType view;
+  for (const auto& alt : switched.types)
+    if (may_share(VType(alt), case_type, info, kDepth)) view.types.push_back(alt);
+  return view;
+}
+
 Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
   auto it = scope.vars.find(x.var);
   if (it == scope.vars.end()) return fail(Err::UndefinedVariable{x.var});
@@ -134,7 +188,7 @@ Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
   for (const auto& [case_type, action] : x.cases) {
     VType t = case_type;
     if (auto e = stype(t, info)) return *e;
-    scope.vars[x.var].second = t;
+    scope.vars[x.var].second = switch_case_view(switched, t, info);
     RStatement a;
     Error e = statement(action, info, scope, a);
     if (e) return *e;
