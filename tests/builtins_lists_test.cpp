@@ -61,6 +61,15 @@ TEST(BuiltinsLists, InsertOutOfRangeStopsDeath) {
                       "insertion index \\(is 18446744073709551615\\) should be <= len \\(is 2\\)");
 }
 
+TEST(BuiltinsLists, UnassignedListStopsDeath) {
+  // The branch never ran: l still holds the empty tuple, not a list.
+  EXPECT_SCRIPT_STOPS("if false l = [1 ...] pop(&l)",
+                      "internal error: entered unreachable code: pop on a reference to a "
+                      "non-list \\(was a variable read before any assignment reached it\\?\\)");
+  EXPECT_SCRIPT_STOPS("l = [1 ...] if false r = &l push(r 2)",
+                      "push on a non-reference \\(was a variable read before any assignment");
+}
+
 TEST(BuiltinsLists, PopAndRemove) {
   expect_values({
       {"items = [1 2 ...]\na = pop(&items)\n[a items]", "[[2] [1 ...]]"},

@@ -178,16 +178,36 @@ TEST(BuiltinsNumbers, BothArgumentsRunFirstToSecond) {
             "[7 true [0 1 2 3 4 ...]]");
 }
 
+struct Stop {
+  const char* script;
+  const char* message;  // a regular expression for standard error
+};
+
 TEST(BuiltinsNumbers, IntegerStopsDeath) {
-  struct Stop {
-    const char* script;
-    const char* message;
-  };
   const Stop stops[] = {
       {"div(1 0)", "attempt to divide by zero"},
       {"div(-9223372036854775808 -1)", "attempt to divide with overflow"},
       {"mod(5 0)", "attempt to calculate the remainder with a divisor of zero"},
       {"mod(-9223372036854775808 -1)", "attempt to calculate the remainder with overflow"},
+  };
+  for (const Stop& s : stops) {
+    EXPECT_SCRIPT_STOPS(s.script, s.message);
+  }
+}
+
+// A variable that no branch assigned still holds the empty tuple: the guard
+// says so instead of a bare internal error.
+TEST(BuiltinsNumbers, UnassignedOperandStopsDeath) {
+  const Stop stops[] = {
+      {"if false x = 1 add(x 1)",
+       "internal error: entered unreachable code: add on a non-number \\(was a variable read "
+       "before any assignment reached it\\?\\)"},
+      {"if false s = \"a\" add(\"b\" s)",
+       "add on a text and a non-text \\(was a variable read before any assignment"},
+      {"if false b = true not(b)", "not on a non-bool \\(was a variable read before any assignment"},
+      // So does the same state reached through a switch action.
+      {"if false x = 1 switch x { []/int add(x 1) }",
+       "add on a non-number \\(was a variable read before any assignment"},
   };
   for (const Stop& s : stops) {
     EXPECT_SCRIPT_STOPS(s.script, s.message);

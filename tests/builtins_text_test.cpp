@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/run_script.h"
+#include "support/script_stops.h"
 
 namespace {
 
@@ -130,6 +131,12 @@ TEST(BuiltinsText, ArgumentsRunFirstToLast) {
                    "i = index_of({push(&log 4) \"ab\"} {push(&log 5) \"b\"})\n"
                    "[s i log]"),
       "[\"e\" 1 [0 1 2 3 4 5 ...]]");
+}
+
+TEST(BuiltinsText, UnassignedTextStopsDeath) {
+  EXPECT_SCRIPT_STOPS("if false s = \"ab\" contains(s \"a\")",
+                      "internal error: entered unreachable code: contains argument 0 isn't a "
+                      "string \\(was a variable read before any assignment reached it\\?\\)");
 }
 
 TEST(BuiltinsText, ResultTypes) {

@@ -208,7 +208,7 @@ std::shared_ptr<const RFunction> eval_function(const std::vector<RStatement>& ar
   VData v = eval_arg(args, 0, table, info, who);
   const auto* fn = v.as<VDataEnum::Function>();
   if (fn == nullptr || fn->function == nullptr) {
-    internal_error(std::string(who) + " on a value that isn't a function");
+    wrong_kind(who, "on a value that isn't a function");
   }
   const RFunction& f = *fn->function;
   if (f.inputs.size() != args.size() - 1 || f.input_types.size() != f.inputs.size()) {
@@ -273,7 +273,7 @@ VData run_thread(const std::vector<RStatement>& args, VariableTable& table, cons
 VData run_await(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   VData v = eval_arg(args, 0, table, info, "await");
   const auto* th = v.as<VDataEnum::Thread>();
-  if (th == nullptr || th->handle == nullptr) internal_error("await on a value that isn't a thread");
+  if (th == nullptr || th->handle == nullptr) wrong_kind("await", "on a value that isn't a thread");
   return th->handle->get();
 }
 
@@ -288,7 +288,7 @@ VData run_matches(const std::vector<RStatement>& args, VariableTable& table, con
 VData run_clone(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   VData v = eval_arg(args, 0, table, info, "clone");
   const auto* ref = v.as<VDataEnum::Reference>();
-  if (ref == nullptr || ref->cell == nullptr) internal_error("clone of a value that isn't a reference");
+  if (ref == nullptr || ref->cell == nullptr) wrong_kind("clone", "of a value that isn't a reference");
   CellLock lock(*ref->cell);
   return lock.value().clone();
 }

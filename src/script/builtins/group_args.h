@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/builtins/builtins.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
 #include "script/global_info.h"
@@ -29,6 +30,21 @@ inline bool fits(const VType& t, const VType& target, const GlobalScriptInfo& in
   return t.fits_in(target, info).empty();
 }
 
+// The run guard on a value's kind: `who` met a kind that the argument types
+// rule out. The compiler admits one only where a variable that no assignment
+// has reached yet is read (it still holds the empty tuple), so the stop says
+// so. Every guard on a value's kind stops here.
+[[noreturn]] inline void wrong_kind(std::string_view who, std::string_view check) {
+  std::string detail(who);
+  detail += ' ';
+  detail += check;
+  detail += " (was a variable read before any assignment reached it?)";
+  internal_error(detail);
+}
+[[noreturn]] inline void wrong_kind(BuiltinFunction f, std::string_view check) {
+  wrong_kind(name(f), check);
+}
+
 // Runs argument statement `i`; a missing one is an internal error naming `who`.
 inline VData eval_arg(const std::vector<RStatement>& args, size_t i, VariableTable& table,
                       const GSInfo& info, std::string_view who) {
@@ -36,12 +52,12 @@ inline VData eval_arg(const std::vector<RStatement>& args, size_t i, VariableTab
   return args[i].run(table, info);
 }
 
-// Runs argument `i` and takes its text; any other kind is an internal error.
+// Runs argument `i` and takes its text, guarding the kind.
 inline std::string eval_string(const std::vector<RStatement>& args, size_t i, VariableTable& table,
                                const GSInfo& info, std::string_view who) {
   VData v = eval_arg(args, i, table, info, who);
   const auto* s = v.as<VDataEnum::String>();
-  if (s == nullptr) internal_error(std::string(who) + " argument " + std::to_string(i) + " isn't a string");
+  if (s == nullptr) wrong_kind(who, "argument " + std::to_string(i) + " isn't a string");
   return s->text.get();
 }
 
@@ -49,7 +65,7 @@ inline int64_t eval_int(const std::vector<RStatement>& args, size_t i, VariableT
                         const GSInfo& info, std::string_view who) {
   VData v = eval_arg(args, i, table, info, who);
   const auto* n = v.as<VDataEnum::Int>();
-  if (n == nullptr) internal_error(std::string(who) + " argument " + std::to_string(i) + " isn't an int");
+  if (n == nullptr) wrong_kind(who, "argument " + std::to_string(i) + " isn't an int");
   return n->value;
 }
 

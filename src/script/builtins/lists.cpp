@@ -75,13 +75,13 @@ VData some(VData v) {
 
 const VDataEnum::Reference& as_reference(F f, const VData& v) {
   const auto* ref = v.as<VDataEnum::Reference>();
-  if (!ref || !ref->cell) guard_failed(f, "on a non-reference");
+  if (!ref || !ref->cell) wrong_kind(f, "on a non-reference");
   return *ref;
 }
 
 VDataEnum::List& list_in(F f, VData& v) {
   auto* list = v.as<VDataEnum::List>();
-  if (!list) guard_failed(f, "on a reference to a non-list");
+  if (!list) wrong_kind(f, "on a reference to a non-list");
   return *list;
 }
 
@@ -153,7 +153,7 @@ VData element_at(const VData& container, uint64_t index) {
   const std::vector<VData>* elements = nullptr;
   if (const auto* tuple = container.as<VDataEnum::Tuple>()) elements = &*tuple->elements;
   if (const auto* list = container.as<VDataEnum::List>()) elements = &*list->elements;
-  if (!elements) guard_failed(F::Get, "on a non-container");
+  if (!elements) wrong_kind(F::Get, "on a non-container");
   if (index >= elements->size()) return VData::empty_tuple();
   return some((*elements)[index].clone());
 }
@@ -182,7 +182,7 @@ VData run_len(const std::vector<RStatement>& args, VariableTable& table, const G
   } else if (const auto* list = v.as<VDataEnum::List>()) {
     len = list->elements->size();
   } else {
-    guard_failed(F::Len, "on a value without a length");
+    wrong_kind(F::Len, "on a value without a length");
   }
   return VData::integer(static_cast<int64_t>(len));
 }

@@ -94,7 +94,7 @@ VType arithmetic_returns(F f, const std::vector<VType>& args, const GlobalScript
 
 bool as_bool(F f, const VData& v) {
   const auto* b = v.as<VDataEnum::Bool>();
-  if (!b) guard_failed(f, "on a non-bool");
+  if (!b) wrong_kind(f, "on a non-bool");
   return b->value;
 }
 
@@ -104,7 +104,7 @@ using Number = std::variant<int64_t, double>;
 Number as_number(F f, const VData& v) {
   if (const auto* i = v.as<VDataEnum::Int>()) return i->value;
   if (const auto* d = v.as<VDataEnum::Float>()) return d->value;
-  guard_failed(f, "on a non-number");
+  wrong_kind(f, "on a non-number");
 }
 
 // Nearest double, ties to even (the default rounding of the conversion).
@@ -187,7 +187,7 @@ VData arithmetic(F f, const VData& left, const VData& right) {
     const auto* a = left.as<VDataEnum::String>();
     const auto* b = right.as<VDataEnum::String>();
     if (a && b) return VData::string(*a->text + *b->text);
-    if (a || b) guard_failed(f, "on a text and a non-text");
+    if (a || b) wrong_kind(f, "on a text and a non-text");
   }
   const Number a = as_number(f, left);
   const Number b = as_number(f, right);

@@ -32,7 +32,7 @@ VData err(const OsError& e) { return VData::err(e.text); }
 
 const std::vector<VData>& list_elements(const VData& v, std::string_view who) {
   const auto* list = v.as<VDataEnum::List>();
-  if (list == nullptr) internal_error(std::string(who) + " argument isn't a list");
+  if (list == nullptr) wrong_kind(who, "argument isn't a list");
   return list->elements.get();
 }
 
@@ -47,7 +47,7 @@ VData run_sleep(const std::vector<RStatement>& args, VariableTable& table, const
     const double seconds = !(f->value > 0) ? 0.0 : std::min(f->value, double(kMaxSleepSeconds));
     pause = std::chrono::nanoseconds(std::llround(seconds * 1e9));
   } else {
-    internal_error("sleep of a value that isn't an int or a float");
+    wrong_kind("sleep", "of a value that isn't an int or a float");
   }
   if (pause.count() > 0) std::this_thread::sleep_for(pause);
   return VData::empty_tuple();
@@ -89,7 +89,7 @@ VData run_fs_write(const std::vector<RStatement>& args, VariableTable& table, co
   std::string path = eval_string(args, 0, table, info, "fs_write");
   VData data = eval_arg(args, 1, table, info, "fs_write");
   auto bytes = vdata_to_bytes(list_elements(data, "fs_write"));
-  if (!bytes) internal_error("fs_write with a byte that isn't an int");
+  if (!bytes) wrong_kind("fs_write", "with a byte that isn't an int");
   if (auto e = write_file(path, *bytes)) return err(*e);
   return VData::empty_tuple();
 }
@@ -98,7 +98,7 @@ VData run_bytes_to_string(const std::vector<RStatement>& args, VariableTable& ta
                           const GSInfo& info) {
   VData data = eval_arg(args, 0, table, info, "bytes_to_string");
   auto bytes = vdata_to_bytes(list_elements(data, "bytes_to_string"));
-  if (!bytes) internal_error("bytes_to_string with a byte that isn't an int");
+  if (!bytes) wrong_kind("bytes_to_string", "with a byte that isn't an int");
   auto error = first_utf8_error(*bytes);
   if (!error) return VData::string(std::move(*bytes));
   std::vector<VData> pair;
@@ -116,7 +116,7 @@ VData run_command(const std::vector<RStatement>& args, VariableTable& table, con
     VData list = eval_arg(args, 1, table, info, who);
     for (const auto& element : list_elements(list, who)) {
       const auto* s = element.as<VDataEnum::String>();
-      if (s == nullptr) internal_error(std::string(who) + " argument that isn't a string");
+      if (s == nullptr) wrong_kind(who, "argument that isn't a string");
       program_args.push_back(s->text.get());
     }
   }

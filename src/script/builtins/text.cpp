@@ -83,7 +83,7 @@ VData index_of(std::string_view hay, std::string_view needle) {
 
 const std::string& text_in(const VData& v) {
   const auto* s = v.as<VDataEnum::String>();
-  if (!s) guard_failed(F::IndexOf, "on a non-text");
+  if (!s) wrong_kind(F::IndexOf, "on a non-text");
   return *s->text;
 }
 
