@@ -1,7 +1,7 @@
 // Arbitrary bytes through the whole-script entry: header lines, parse and
-// compile must end in a script or an error, never a crash or a hang. Never
-// runs the script; inputs that start with a header line are skipped, since
-// a header line found on disk would start a program.
+// compile must end in a script or a printed error, never a crash or a hang.
+// Never runs the script; inputs that start with a header line are skipped,
+// since a header line found on disk would start a program.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parse::File file(text, "");
     if (starts_with_header(file)) return;
     auto outcome = parse::parse(file);
-    (void)outcome;
+    // The error is printed as the plugin prints it, type names and all.
+    if (auto* failed = std::get_if<1>(&outcome))
+      (void)parse::ScriptErrorWithFileAndInfo{failed->first, file, *failed->second}.to_string();
   });
   return 0;
 }
