@@ -170,6 +170,20 @@ TEST(CompileError, NestedDefinitionsStopAtTheWorkLimit) {
   EXPECT_EQ(compile_script("fn f(" + params + ") {} 1").error, c.error);
 }
 
+TEST(CompileError, WideScopeCopiedUnderNestedDefinitionsCountsAsWork) {
+  // 300 variables in scope, copied into each of the 2^17 compiles of the
+  // nested bodies: few statements, but far more work than the limit.
+  std::string script;
+  for (int i = 0; i < 300; i++) script += "v" + std::to_string(i) + " = 1 ";
+  std::string nested = "1";
+  for (int i = 0; i < 16; i++) nested = "() { g = " + nested + " }";
+  auto c = compile_script(script + "f = " + nested);
+  ASSERT_FALSE(c.script);
+  EXPECT_TRUE(c.error.starts_with("The script is too large to compile")) << c.error;
+  // The same loop over a wide scope stays well inside the limit.
+  EXPECT_TRUE(compile_script(script + "for i 3 { for j 3 { g = 1 } }").script);
+}
+
 TEST(CompileTables, LongParameterListsCompileAndRun) {
   std::string params, args;
   for (int i = 0; i < 5000; i++) {

@@ -11,8 +11,9 @@
 
 namespace script::to_runnable {
 
-// Units of work: one per statement compiled, and one per parameter for each
-// trial compile of a function body.
+// Units of work: one per statement compiled, one per parameter for each
+// trial compile of a function body, and one per block or loop compiled and
+// per scope entry copied for it.
 inline constexpr uint64_t kMaxCompileWork = uint64_t{1} << 20;
 inline constexpr uint64_t kMaxVariableSlots = uint64_t{1} << 20;
 

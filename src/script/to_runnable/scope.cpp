@@ -79,6 +79,11 @@ Error stype(VSingleType& t, GlobalScriptInfo& info) {
 }
 
 Error block(const SBlock& b, GlobalScriptInfo& info, LInfo scope, RBlock& out) {
+  // The scope came in as a copy: under nested definitions a wide scope is
+  // copied as often as the bodies are compiled, so its entries count too.
+  if (!spend(info, 1 + scope.vars.size() + scope.fns.size())) {
+    return ToRunnableError{ToRunnableError::CompileTooLarge{}};
+  }
   out.statements.clear();
   out.statements.reserve(b.statements.size());
   for (const auto& s : b.statements) {

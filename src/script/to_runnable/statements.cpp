@@ -114,6 +114,7 @@ Op if_(const S::If& x, GlobalScriptInfo& info, LInfo& scope) {
 }
 
 Op for_(const S::For& x, GlobalScriptInfo& info, const LInfo& scope) {
+  if (!spend(info, scope.vars.size() + scope.fns.size())) return fail(Err::CompileTooLarge{});
   LInfo inner = scope;
   R::For r;
   if (auto e = statement(x.container, info, inner, r.container)) return *e;
