@@ -24,20 +24,17 @@ std::vector<VType> outs(const std::vector<RStatement>& statements, const GlobalS
   return types;
 }
 
-bool holds_equal(const VType& t, const VSingleType& single) {
-  for (const auto& alt : t.types) {
-    if (alt == single) return true;
-  }
-  return false;
-}
-
-// Does an alternative of `arg` select the entry type `entry` of a parameter
-// declared as `param`?
-bool selects(const VType& arg, const VSingleType& entry, const VType& param,
-             const GlobalScriptInfo& info) {
+// Does an alternative of `arg` select the entry type `entry` at `position`?
+// An alternative that equals some entry's type there selects only entries of
+// that type; one that equals none selects the entries it fits in.
+bool selects(const VType& arg, const VSingleType& entry, size_t position,
+             const std::vector<VSingleType::Signature>& entries, const GlobalScriptInfo& info) {
   for (const auto& alt : arg.types) {
     if (alt == entry) return true;
-    if (!holds_equal(param, alt) && VType(alt).fits_in(VType(entry), info).empty()) return true;
+    bool equals_some = false;
+    for (const auto& other : entries)
+      if (position < other.args.size() && other.args[position] == alt) equals_some = true;
+    if (!equals_some && VType(alt).fits_in(VType(entry), info).empty()) return true;
   }
   return false;
 }
@@ -66,22 +63,28 @@ VType switch_out(const RStatementEnum::Switch& s, const GlobalScriptInfo& info) 
 
 }  // namespace
 
-VType call_out_type(const RFunction& f, const std::vector<VType>& args,
-                    const GlobalScriptInfo& info) {
+VType applying_outputs(const std::vector<VSingleType::Signature>& entries,
+                       const std::vector<VType>& args, const GlobalScriptInfo& info,
+                       bool* any_applied) {
   VType result;
   bool any = false;
-  for (const auto& entry : f.input_output_map) {
+  for (const auto& entry : entries) {
     size_t n = std::min(entry.args.size(), args.size());
     bool applies = true;
-    for (size_t i = 0; i < n && applies; i++) {
-      const VType& param = i < f.input_types.size() ? f.input_types[i] : VType();
-      applies = selects(args[i], entry.args[i], param, info);
-    }
+    for (size_t i = 0; i < n && applies; i++) applies = selects(args[i], entry.args[i], i, entries, info);
     if (applies) {
       result |= entry.out;
       any = true;
     }
   }
+  if (any_applied) *any_applied = any;
+  return result;
+}
+
+VType call_out_type(const RFunction& f, const std::vector<VType>& args,
+                    const GlobalScriptInfo& info) {
+  bool any = false;
+  VType result = applying_outputs(f.input_output_map, args, info, &any);
   if (any) return result;
   for (const auto& a : args) {
     if (a.types.empty()) return result;  // such a call never happens

@@ -113,10 +113,9 @@ struct RStatementEnum {
 };
 
 struct RFunction {
-  struct IoEntry {
-    std::vector<VSingleType> args;
-    VType out;
-  };
+  // One entry per combination of the parameters' alternatives: the same
+  // shape as a signature of the function's type.
+  using IoEntry = VSingleType::Signature;
   std::vector<uint64_t> inputs;      // parameter slots
   std::vector<VType> input_types;    // declared, names resolved
   std::vector<IoEntry> input_output_map;
@@ -137,6 +136,15 @@ struct RFunction {
 // answer for run-time argument types that match no declared combination).
 VType call_out_type(const RFunction& f, const std::vector<VType>& args,
                     const GlobalScriptInfo& info);
+
+// The union, in order, of the outputs of the entries (a function's
+// input-output map, or the signatures of a function type) that apply to
+// arguments of these types: at each position an alternative equals the
+// entry's type, or equals no entry's type there and fits in this one.
+// `any_applied`, when given, tells whether an entry applied at all.
+VType applying_outputs(const std::vector<VSingleType::Signature>& entries,
+                       const std::vector<VType>& args, const GlobalScriptInfo& info,
+                       bool* any_applied = nullptr);
 
 struct RScript {
   RFunction main;

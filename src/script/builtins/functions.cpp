@@ -138,46 +138,6 @@ bool can_take_call(const std::vector<VType>& args) {
   return true;
 }
 
-// Whether a signature (argument single types) applies to the given argument
-// types: at each position some alternative equals the signature's type, or
-// equals no signature's type there but fits this one. `all` holds every
-// signature's argument list, for the "equals none" test.
-template <typename Sig>
-bool signature_applies(const std::vector<VSingleType>& sig_args, const std::vector<Sig>& all,
-                       const std::vector<VType>& arg_types, const GlobalScriptInfo& info) {
-  if (sig_args.size() != arg_types.size()) return false;
-  for (size_t i = 0; i < sig_args.size(); ++i) {
-    bool applies = false;
-    for (const auto& a : arg_types[i].types) {
-      if (a == sig_args[i]) {
-        applies = true;
-        break;
-      }
-      bool equals_some = false;
-      for (const auto& other : all) {
-        if (i < other.args.size() && other.args[i] == a) equals_some = true;
-      }
-      if (!equals_some && fits(VType(a), VType(sig_args[i]), info)) {
-        applies = true;
-        break;
-      }
-    }
-    if (!applies) return false;
-  }
-  return true;
-}
-
-// The union of the outputs of the applying entries, in order.
-template <typename Sig>
-VType applying_outputs(const std::vector<Sig>& sigs, const std::vector<VType>& arg_types,
-                       const GlobalScriptInfo& info) {
-  VType out;
-  for (const auto& sig : sigs) {
-    if (signature_applies(sig.args, sigs, arg_types, info)) out |= sig.out;
-  }
-  return out;
-}
-
 VType returns_run(const std::vector<VType>& args, const GlobalScriptInfo& info) {
   if (args.empty()) internal_error("run/thread without arguments");
   const std::vector<VType> call_args(args.begin() + 1, args.end());
@@ -185,6 +145,8 @@ VType returns_run(const std::vector<VType>& args, const GlobalScriptInfo& info) 
   for (const auto& alt : args[0].types) {
     const auto* fn = alt.as<VSingleType::Function>();
     if (fn == nullptr) internal_error("run/thread on a value that isn't a function");
+    // Every signature takes exactly as many arguments as the call passes
+    // (the check made sure), so the shared rule of calls applies as it is.
     out |= applying_outputs(fn->signatures, call_args, info);
   }
   return out;
