@@ -12,14 +12,8 @@ namespace {
 using velk_test::compile_script;
 using velk_test::script_value;
 
-struct Case {
-  const char* script;
-  const char* value;
-};
-
-void expect_values(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(script_value(c.script), c.value) << c.script;
-}
+using velk_test::expect_values;
+using Case = velk_test::ScriptCase;
 
 TEST(BuiltinsLists, Push) {
   expect_values({

@@ -53,4 +53,8 @@ std::string script_value(std::string_view text, std::vector<std::string> args) {
   return run_script(text, std::move(args)).value;
 }
 
+void expect_values(const std::vector<ScriptCase>& cases) {
+  for (const ScriptCase& c : cases) EXPECT_EQ(script_value(c.script), c.value) << c.script;
+}
+
 }  // namespace velk_test

@@ -36,4 +36,13 @@ RunResult run_script(std::string_view text, std::vector<std::string> args = {});
 // Just the printed value (or error text) of running `text`.
 std::string script_value(std::string_view text, std::vector<std::string> args = {});
 
+// A script and the printed value (or error text) it should give.
+struct ScriptCase {
+  const char* script;
+  const char* value;
+};
+
+// Expects every case's value; a failure names its script.
+void expect_values(const std::vector<ScriptCase>& cases);
+
 }  // namespace velk_test
