@@ -5,17 +5,11 @@
 #include <algorithm>
 
 #include "script/fatal.h"
+#include "script/overload.h"
 
 namespace script {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 std::vector<VType> outs(const std::vector<RStatement>& statements, const GlobalScriptInfo& info) {
   std::vector<VType> types;

@@ -1,19 +1,13 @@
 // Compile-error messages and turning numbers inside types back into names.
 #include <string>
 
+#include "script/overload.h"
 #include "script/to_runnable.h"
 #include "script/to_runnable/budget.h"
 
 namespace script {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 void arg_list(std::string& out, const std::vector<VType>& args, const GlobalScriptInfo* info) {
   for (const auto& a : args) {

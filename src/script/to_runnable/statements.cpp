@@ -2,6 +2,7 @@
 // and its assignment. Every static check of the language happens here.
 #include "libs/lib.h"
 #include "script/fatal.h"
+#include "script/overload.h"
 #include "script/to_runnable.h"
 #include "script/to_runnable/budget.h"
 
@@ -12,13 +13,6 @@ namespace {
 using S = SStatementEnum;
 using R = RStatementEnum;
 using Err = ToRunnableError;
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 // The operation being built, or the first error.
 using Op = std::variant<R, Err>;
