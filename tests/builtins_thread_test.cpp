@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
+#include "script/fatal.h"
 #include "support/run_script.h"
 
 namespace {
@@ -67,6 +69,30 @@ TEST_F(ThreadStop, StoppedThreadStopsItsWaiter) {
 TEST_F(ThreadStop, ThreadArgumentThatDoesNotFit) {
   EXPECT_EXIT(run_uncaptured("f = (a int) a\nthread(f \"x\")"), testing::ExitedWithCode(101),
               "thread: argument 1 .* does not fit the parameter's type int");
+}
+
+// A match action that stops its script thread still puts the matched
+// variable's value back: the variable keeps a value of its own type.
+TEST(ThreadStopUnwinds, MatchActionRestoresTheVariable) {
+  auto c = velk_test::compile_script(
+      "x = \"orig\"\nf = () match x { [7] div(1 0) }\n[thread(f) &x]");
+  ASSERT_TRUE(c.script) << c.error;
+  script::VData result = c.script->run({});
+  const auto& parts = result.as<script::VDataEnum::Tuple>()->elements.get();
+  ASSERT_EQ(parts.size(), 2u);
+  auto handle = parts[0].as<script::VDataEnum::Thread>()->handle;
+  // Waiting as a script thread turns the stop that travels to the waiter
+  // into an exception instead of the end of the test process.
+  std::thread waiter([&handle] {
+    script::mark_script_thread();
+    try {
+      handle->get();
+    } catch (const script::ScriptThreadStop&) {
+    }
+  });
+  waiter.join();
+  script::CellLock lock(*parts[1].as<script::VDataEnum::Reference>()->cell);
+  EXPECT_EQ(lock.value().to_string(), "\"orig\"");
 }
 
 }  // namespace

@@ -130,19 +130,30 @@ VData run_switch(const E::Switch& x, VariableTable& table, const GSInfo& info) {
   return VData();
 }
 
+// Holds a cell's previous content while the match result stands in it, and
+// puts it back on every way out of the action: a fatal stop that unwinds a
+// script thread through the action must not leave the match result behind.
+class SwappedIn {
+ public:
+  SwappedIn(VariableCell& cell, VData value) : cell_(cell), previous_(std::move(value)) {
+    CellLock lock(cell_);
+    std::swap(lock.value(), previous_);
+  }
+  ~SwappedIn() { store(cell_, std::move(previous_)); }
+  SwappedIn(const SwappedIn&) = delete;
+  SwappedIn& operator=(const SwappedIn&) = delete;
+
+ private:
+  VariableCell& cell_;
+  VData previous_;
+};
+
 VData run_match(const E::Match& x, VariableTable& table, const GSInfo& info) {
   for (const auto& [condition, action] : x.arms) {
     auto m = VDataEnum::matches(condition.run(table, info));
     if (!m) continue;
-    VariableCell& cell = *cell_at(table, x.slot);
-    VData previous = std::move(*m);
-    {
-      CellLock lock(cell);
-      std::swap(lock.value(), previous);
-    }
-    VData result = action.run(table, info);
-    store(cell, std::move(previous));
-    return result;
+    SwappedIn swapped(*cell_at(table, x.slot), std::move(*m));
+    return action.run(table, info);
   }
   return VData();
 }
