@@ -41,7 +41,7 @@ void BM_ReadAndChange(benchmark::State& state) {
       CellLock lock(*cell);
       return lock.value().clone();
     }();
-    copy.as<VDataEnum::List>()->elements.mut().push_back(VData::integer(0));
+    copy.mut<VDataEnum::List>()->elements.push_back(VData::integer(0));
     benchmark::DoNotOptimize(copy);
   }
 }

@@ -73,7 +73,7 @@ TEST(DataToBytes, FloatTextIsShortestPositional) {
 TEST(DataToBytes, RefusesFunctionsReferencesAndThreads) {
   const std::string refused = "error: cannot use functions, references or threads in LibFunctions.";
   EXPECT_EQ(encode(VData::reference(script::make_cell())), refused);
-  EXPECT_EQ(encode(VData(script::VDataEnum::Function{nullptr})), refused);
+  EXPECT_EQ(encode(VData::function(nullptr)), refused);
   // Also deep inside another value.
   EXPECT_EQ(encode(VData::tuple({VData::integer(1), VData::reference(script::make_cell())})),
             refused);
@@ -134,7 +134,7 @@ TEST(DataFromBytes, ListHasTheEmptyElementType) {
   const auto* list = std::get<VData>(r).as<script::VDataEnum::List>();
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(list->element_type.types.empty());
-  EXPECT_EQ(list->elements->size(), 1u);
+  EXPECT_EQ(list->elements.size(), 1u);
 }
 
 TEST(DataFromBytes, BrokenAnswers) {

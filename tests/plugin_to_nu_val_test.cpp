@@ -59,7 +59,7 @@ TEST(ToNuValThread, ThreadInAReferencedCellThatWritesTheCellDoesNotDeadlock) {
   });
   {
     script::CellLock lock(*cell);
-    lock.value() = VData(script::VDataEnum::Thread{handle, script::VType(script::VSingleType::Int{})});
+    lock.value() = VData::thread(handle, script::VType(script::VSingleType::Int{}));
   }
   handle.reset();
   EXPECT_EQ(text(to_nu_val(VData::reference(cell), info)), "3");

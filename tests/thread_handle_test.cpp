@@ -29,7 +29,7 @@ TEST(ThreadHandle, WaitersGetEqualIndependentCopiesOfOneRun) {
   other.join();
   EXPECT_EQ(runs.load(), 1);
   EXPECT_TRUE(VDataEnum::eq(first, second));
-  first.as<VDataEnum::List>()->elements.mut().push_back(VData::integer(2));
+  first.mut<VDataEnum::List>()->elements.push_back(VData::integer(2));
   EXPECT_EQ(second.to_string(), "[1 ...]");
   EXPECT_EQ(handle->get().to_string(), "[1 ...]");
 }

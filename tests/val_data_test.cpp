@@ -26,7 +26,7 @@ VData Ref(const Cell& c) { return VData::reference(c); }
 VData function_value() {
   auto f = std::make_shared<RFunction>();
   f->input_output_map.push_back({{S::Int{}}, VType(S(S::String{}))});
-  return VDataEnum::Function{std::move(f)};
+  return VData::function(std::move(f));
 }
 
 TEST(VDataPrint, CanonicalTexts) {
@@ -173,13 +173,13 @@ TEST(VDataShare, SafeToShare) {
 TEST(VDataCopy, CopiesAreIndependentButReferencesShareTheirCell) {
   VData a = Lst({I(1), I(2)});
   VData b = a.clone();
-  b.as<VDataEnum::List>()->elements.mut().push_back(I(3));
+  b.mut<VDataEnum::List>()->elements.push_back(I(3));
   EXPECT_EQ(a.to_string(), "[1 2 ...]");
   EXPECT_EQ(b.to_string(), "[1 2 3 ...]");
 
   VData s = Str("x");
   VData t = s.clone();
-  t.as<VDataEnum::String>()->text.mut() += "y";
+  t.mut<VDataEnum::String>()->text += "y";
   EXPECT_EQ(s.to_string(), "\"x\"");
   EXPECT_EQ(t.to_string(), "\"xy\"");
 
@@ -187,7 +187,7 @@ TEST(VDataCopy, CopiesAreIndependentButReferencesShareTheirCell) {
   VData r1 = Ref(cell);
   VData r2 = r1.clone();
   {
-    CellLock lock(*r1.as<VDataEnum::Reference>()->cell);
+    CellLock lock(*r1.as<VDataEnum::Reference>());
     lock.value() = I(9);
   }
   EXPECT_EQ(r2.to_string(), "&9");
@@ -279,8 +279,8 @@ TEST(VDataThreadTest, CopyOnWriteAcrossThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([copy = shared.clone(), t]() mutable {
-      for (int k = 0; k < 1000; ++k) copy.as<VDataEnum::List>()->elements.mut().push_back(I(t));
-      EXPECT_EQ(copy.as<VDataEnum::List>()->elements->size(), 1001u);
+      for (int k = 0; k < 1000; ++k) copy.mut<VDataEnum::List>()->elements.push_back(I(t));
+      EXPECT_EQ(copy.as<VDataEnum::List>()->elements.size(), 1001u);
     });
   }
   for (auto& th : threads) th.join();

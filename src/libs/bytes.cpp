@@ -43,35 +43,44 @@ std::variant<std::monostate, BytesError> data_to_bytes(const VData& value, std::
       out += item.byte;
       continue;
     }
-    const auto& v = item.value->data.v;
-    if (auto* b = std::get_if<VDataEnum::Bool>(&v)) {
-      out += b->value ? 'B' : 'b';
-    } else if (auto* i = std::get_if<VDataEnum::Int>(&v)) {
-      out += '1';
-      put_u64(out, static_cast<uint64_t>(i->value));
-    } else if (std::holds_alternative<VDataEnum::Float>(v)) {
-      out += '6';
-      item.value->fmtgs(out);  // the shortest positional decimal
-      out += '\n';
-    } else if (auto* s = std::get_if<VDataEnum::String>(&v)) {
-      out += '"';
-      put_u64(out, s->text->size());
-      out += *s->text;
-    } else if (auto* e = std::get_if<VDataEnum::EnumVariant>(&v)) {
-      out += 'E';
-      put_u64(out, e->number);
-      work.push_back({&*e->inner, 0});
-    } else {
-      const std::vector<VData>* elements = nullptr;
-      if (auto* t = std::get_if<VDataEnum::Tuple>(&v)) {
-        out += 't';
-        elements = &*t->elements;
-      } else if (auto* l = std::get_if<VDataEnum::List>(&v)) {
-        out += 'l';
-        elements = &*l->elements;
-      } else {
-        return BytesError{"cannot use functions, references or threads in LibFunctions."};
+    const VData& v = *item.value;
+    const std::vector<VData>* elements = nullptr;
+    switch (v.kind()) {
+      case VData::Kind::Bool: out += v.as<VDataEnum::Bool>()->value ? 'B' : 'b'; break;
+      case VData::Kind::Int:
+        out += '1';
+        put_u64(out, static_cast<uint64_t>(v.as<VDataEnum::Int>()->value));
+        break;
+      case VData::Kind::Float:
+        out += '6';
+        v.fmtgs(out);  // the shortest positional decimal
+        out += '\n';
+        break;
+      case VData::Kind::String: {
+        const std::string& text = v.as<VDataEnum::String>()->text;
+        out += '"';
+        put_u64(out, text.size());
+        out += text;
+        break;
       }
+      case VData::Kind::EnumVariant: {
+        const auto* e = v.as<VDataEnum::EnumVariant>();
+        out += 'E';
+        put_u64(out, e->number);
+        work.push_back({&e->inner, 0});
+        break;
+      }
+      case VData::Kind::Tuple:
+        out += 't';
+        elements = &v.as<VDataEnum::Tuple>()->elements;
+        break;
+      case VData::Kind::List:
+        out += 'l';
+        elements = &v.as<VDataEnum::List>()->elements;
+        break;
+      default: return BytesError{"cannot use functions, references or threads in LibFunctions."};
+    }
+    if (elements) {
       work.push_back({nullptr, '\n'});
       for (size_t k = elements->size(); k-- > 0;) {
         work.push_back({&(*elements)[k], 0});

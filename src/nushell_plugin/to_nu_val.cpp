@@ -16,8 +16,10 @@ struct Task {
   NuValue* out = nullptr;
 };
 
-std::vector<VData> take_elements(script::Cow<std::vector<VData>>& elements) {
-  return std::move(elements.mut());  // copies only when the payload is shared
+// The elements, taken out of the value; copied only when the payload is shared.
+template <typename T>
+std::vector<VData> take_elements(VData& value) {
+  return std::move(value.mut<T>()->elements);
 }
 
 std::string variant_name(uint64_t number, const script::GlobalScriptInfo& info) {
@@ -45,43 +47,46 @@ NuValue to_nu_val(VData value, const script::GlobalScriptInfo& info) {
     Task task = std::move(stack.back());
     stack.pop_back();
     NuValue& out = *task.out;
-    auto& v = task.value.data.v;
+    VData& v = task.value;
 
-    if (auto* b = std::get_if<VDataEnum::Bool>(&v)) {
-      out.v = NuValue::Bool{b->value};
-    } else if (auto* i = std::get_if<VDataEnum::Int>(&v)) {
-      out.v = NuValue::Int{i->value};
-    } else if (auto* f = std::get_if<VDataEnum::Float>(&v)) {
-      out.v = NuValue::Float{f->value};
-    } else if (auto* s = std::get_if<VDataEnum::String>(&v)) {
-      out.v = NuValue::String{std::move(s->text.mut())};
-    } else if (auto* t = std::get_if<VDataEnum::Tuple>(&v)) {
-      push_elements(take_elements(t->elements), out);
-    } else if (auto* l = std::get_if<VDataEnum::List>(&v)) {
-      push_elements(take_elements(l->elements), out);
-    } else if (std::get_if<VDataEnum::Function>(&v)) {
-      out.v = NuValue::Nothing{};
-    } else if (auto* th = std::get_if<VDataEnum::Thread>(&v)) {
-      VData result = th->handle->get();
-      th->handle.reset();
-      stack.push_back({std::move(result), &out});
-    } else if (auto* r = std::get_if<VDataEnum::Reference>(&v)) {
-      // The value is taken out under the cell's lock, leaving the empty
-      // tuple, and converted after the lock is released: converting may wait
-      // for a script thread that itself writes this cell, and a chain of
-      // references that leads back here finds the empty tuple.
-      VData taken;
-      {
-        script::CellLock lock(*r->cell);
-        taken = std::exchange(lock.value(), VData());
+    switch (v.kind()) {
+      case VData::Kind::Bool: out.v = NuValue::Bool{v.as<VDataEnum::Bool>()->value}; break;
+      case VData::Kind::Int: out.v = NuValue::Int{v.as<VDataEnum::Int>()->value}; break;
+      case VData::Kind::Float: out.v = NuValue::Float{v.as<VDataEnum::Float>()->value}; break;
+      case VData::Kind::String:
+        out.v = NuValue::String{std::move(v.mut<VDataEnum::String>()->text)};
+        break;
+      case VData::Kind::Tuple: push_elements(take_elements<VDataEnum::Tuple>(v), out); break;
+      case VData::Kind::List: push_elements(take_elements<VDataEnum::List>(v), out); break;
+      case VData::Kind::Function: out.v = NuValue::Nothing{}; break;
+      case VData::Kind::Thread: {
+        VData result = v.as<VDataEnum::Thread>()->handle->get();
+        v = VData();
+        stack.push_back({std::move(result), &out});
+        break;
       }
-      stack.push_back({std::move(taken), &out});
-    } else if (auto* e = std::get_if<VDataEnum::EnumVariant>(&v)) {
-      auto& record = out.v.emplace<NuValue::Record>();
-      record.cols = {"Enum", "Value"};
-      record.vals.resize(2);
-      record.vals[0].v = NuValue::String{variant_name(e->number, info)};
-      stack.push_back({std::move(e->inner.mut()), &record.vals[1]});
+      case VData::Kind::Reference: {
+        // The value is taken out under the cell's lock, leaving the empty
+        // tuple, and converted after the lock is released: converting may
+        // wait for a script thread that itself writes this cell, and a chain
+        // of references that leads back here finds the empty tuple.
+        VData taken;
+        {
+          script::CellLock lock(*v.as<VDataEnum::Reference>());
+          taken = std::exchange(lock.value(), VData());
+        }
+        stack.push_back({std::move(taken), &out});
+        break;
+      }
+      case VData::Kind::EnumVariant: {
+        auto* e = v.mut<VDataEnum::EnumVariant>();
+        auto& record = out.v.emplace<NuValue::Record>();
+        record.cols = {"Enum", "Value"};
+        record.vals.resize(2);
+        record.vals[0].v = NuValue::String{variant_name(e->number, info)};
+        stack.push_back({std::move(e->inner), &record.vals[1]});
+        break;
+      }
     }
   }
   return root;

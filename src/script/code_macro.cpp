@@ -103,10 +103,10 @@ bool bound_to_its_script(const VData& value) {
     work.pop_back();
     const std::vector<VData>* elements = nullptr;
     if (v->is<VDataEnum::Function>()) return true;
-    if (auto* t = v->as<VDataEnum::Tuple>()) elements = &*t->elements;
+    if (auto* t = v->as<VDataEnum::Tuple>()) elements = &t->elements;
     if (auto* l = v->as<VDataEnum::List>()) {
       if (names_script_tables(l->element_type)) return true;
-      elements = &*l->elements;
+      elements = &l->elements;
     }
     if (elements)
       for (const VData& e : *elements) work.push_back(&e);

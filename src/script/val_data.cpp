@@ -10,85 +10,130 @@ namespace script {
 
 // ---- Construction ----
 
-VData::VData() : data{VDataEnum::Tuple{}} {}
+namespace detail {
+const VDataEnum::Tuple& empty_tuple_payload() {
+  static const VDataEnum::Tuple empty;
+  return empty;
+}
+}  // namespace detail
+
+VData VData::string(std::string s) {
+  return VData(Kind::String, std::make_unique<VDataEnum::String>(std::move(s)).release());
+}
 
 VData VData::tuple(std::vector<VData> elements) {
-  return VDataEnum::Tuple{Cow<std::vector<VData>>(std::move(elements))};
+  if (elements.empty()) return VData();
+  return VData(Kind::Tuple, std::make_unique<VDataEnum::Tuple>(std::move(elements)).release());
 }
 
 VData VData::list(VType element_type, std::vector<VData> elements) {
-  return VDataEnum::List{std::move(element_type), Cow<std::vector<VData>>(std::move(elements))};
+  return VData(Kind::List,
+               std::make_unique<VDataEnum::List>(std::move(element_type), std::move(elements)).release());
+}
+
+VData VData::function(std::shared_ptr<const RFunction> function) {
+  return VData(Kind::Function, std::make_unique<VDataEnum::Function>(std::move(function)).release());
+}
+
+VData VData::thread(std::shared_ptr<VDataThread> handle, VType result_type) {
+  return VData(Kind::Thread,
+               std::make_unique<VDataEnum::Thread>(std::move(handle), std::move(result_type)).release());
+}
+
+VData VData::reference(Cell cell) {
+  if (!cell) internal_error("a reference without a cell");
+  VariableCell* c = cell.get();
+  c->retain();  // the value takes over the handle's count below
+  return VData(Kind::Reference, c);
 }
 
 VData VData::enum_variant(uint64_t number, VData inner) {
-  return VDataEnum::EnumVariant{number, Cow<VData>(std::move(inner))};
+  return VData(Kind::EnumVariant,
+               std::make_unique<VDataEnum::EnumVariant>(number, std::move(inner)).release());
 }
 
-bool VData::is_empty_tuple() const {
-  auto* t = as<VDataEnum::Tuple>();
-  return t && t->elements->empty();
-}
+bool VData::is_empty_tuple() const { return kind_ == Kind::Tuple && as<VDataEnum::Tuple>()->elements.empty(); }
 
 // ---- Dropping ----
 //
 // A value may nest a million levels deep, and a chain of references may be
-// as long. Dropping moves the children of every payload that this value
-// holds alone onto a per-thread work list, which the outermost destructor
-// drains, so the stack depth stays constant.
+// as long. Freeing a payload moves the values inside it that would free a
+// payload of their own onto a per-thread work list, which the outermost
+// drop drains, so the stack depth stays constant.
 
 namespace {
 
 thread_local std::vector<VData>* drop_list = nullptr;
 
-// True when dropping `v` may drop further values that nest: it holds the
-// only handle to a payload with elements, or to a cell. Most values (numbers,
-// the empty tuple, shared payloads) answer false at once.
-bool may_nest(const VData& v) {
-  if (auto* t = v.as<VDataEnum::Tuple>()) return t->elements.owns_alone();
-  if (auto* l = v.as<VDataEnum::List>()) return l->elements.owns_alone();
-  if (auto* e = v.as<VDataEnum::EnumVariant>()) return e->inner.owns_alone();
-  if (auto* r = v.as<VDataEnum::Reference>()) return r->cell && r->cell.use_count() == 1;
-  return false;
-}
-
-void take_children(VData& v, std::vector<VData>& list) {
-  auto take_elements = [&list](Cow<std::vector<VData>>& elements) {
-    if (std::shared_ptr<std::vector<VData>> owned = elements.release_if_unique())
-      for (VData& e : *owned)
-        if (may_nest(e)) list.push_back(std::move(e));
-  };
-  if (auto* t = v.as<VDataEnum::Tuple>()) {
-    take_elements(t->elements);
-  } else if (auto* l = v.as<VDataEnum::List>()) {
-    take_elements(l->elements);
-  } else if (auto* e = v.as<VDataEnum::EnumVariant>()) {
-    if (std::shared_ptr<VData> owned = e->inner.release_if_unique())
-      list.push_back(std::move(*owned));
-  } else if (auto* r = v.as<VDataEnum::Reference>()) {
-    Cell cell = std::move(r->cell);
-    // The last handle: nobody else can reach the cell, nor hold its lock.
-    if (cell && cell.use_count() == 1) {
-      std::atomic_thread_fence(std::memory_order_acquire);
-      list.push_back(std::move(cell->value));
-    }
-  }
+template <typename T>
+void free_as(const Counted* payload) {
+  std::unique_ptr<T> last(const_cast<T*>(static_cast<const T*>(payload)));
 }
 
 }  // namespace
 
-VData::~VData() {
-  if (!may_nest(*this)) return;
+bool VData::may_nest() const {
+  switch (kind_) {
+    case Kind::Tuple:
+    case Kind::List:
+    case Kind::EnumVariant:
+    case Kind::Reference: return u_.payload != nullptr && u_.payload->unique();
+    default: return false;
+  }
+}
+
+void VData::free_payload() noexcept {
+  using E = VDataEnum;
+  // The last holder: nobody else can reach the payload, nor a cell's lock.
+  auto keep_nested = [](VData& v) {
+    if (v.may_nest()) drop_list->push_back(std::move(v));
+  };
+  const Counted* p = std::exchange(u_.payload, nullptr);
+  switch (kind_) {
+    case Kind::String: free_as<E::String>(p); break;
+    case Kind::Tuple: {
+      auto* t = const_cast<E::Tuple*>(static_cast<const E::Tuple*>(p));
+      for (VData& e : t->elements) keep_nested(e);
+      free_as<E::Tuple>(p);
+      break;
+    }
+    case Kind::List: {
+      auto* l = const_cast<E::List*>(static_cast<const E::List*>(p));
+      for (VData& e : l->elements) keep_nested(e);
+      free_as<E::List>(p);
+      break;
+    }
+    case Kind::Function: free_as<E::Function>(p); break;
+    case Kind::Thread: free_as<E::Thread>(p); break;
+    case Kind::Reference: {
+      auto* cell = const_cast<VariableCell*>(static_cast<const VariableCell*>(p));
+      keep_nested(cell->value);
+      free_as<VariableCell>(p);
+      break;
+    }
+    case Kind::EnumVariant: {
+      auto* e = const_cast<E::EnumVariant*>(static_cast<const E::EnumVariant*>(p));
+      keep_nested(e->inner);
+      free_as<E::EnumVariant>(p);
+      break;
+    }
+    default: break;
+  }
+  kind_ = Kind::Tuple;
+}
+
+void VData::drop() noexcept {
+  if (!u_.payload->release()) return;
   if (drop_list) {
-    take_children(*this, *drop_list);
+    free_payload();
     return;
   }
   std::vector<VData> list;
   drop_list = &list;
-  take_children(*this, list);
+  free_payload();
   while (!list.empty()) {
     VData v = std::move(list.back());
     list.pop_back();
-    take_children(v, list);
   }
   drop_list = nullptr;
 }
@@ -102,6 +147,7 @@ VData::~VData() {
 // pair unequal.
 
 bool VDataEnum::eq(const VData& left, const VData& right) {
+  using K = VData::Kind;
   struct Task {
     const VData* l;
     const VData* r;
@@ -109,6 +155,11 @@ bool VDataEnum::eq(const VData& left, const VData& right) {
   };
   CellPath path;
   std::vector<Task> tasks{{&left, &right, 0}};
+  auto push_elements = [&tasks](const std::vector<VData>& a, const std::vector<VData>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = a.size(); i-- > 0;) tasks.push_back({&a[i], &b[i], 0});
+    return true;
+  };
   while (!tasks.empty()) {
     Task t = tasks.back();
     tasks.pop_back();
@@ -118,11 +169,9 @@ bool VDataEnum::eq(const VData& left, const VData& right) {
     }
     const VData& l = *t.l;
     const VData& r = *t.r;
-    auto* lref = l.as<Reference>();
-    auto* rref = r.as<Reference>();
-    if (lref || rref) {
-      VariableCell* lc = lref ? lref->cell.get() : nullptr;
-      VariableCell* rc = rref ? rref->cell.get() : nullptr;
+    VariableCell* lc = l.as<Reference>();
+    VariableCell* rc = r.as<Reference>();
+    if (lc || rc) {
       if (lc && rc && lc != rc) {
         bool l_first = std::less<VariableCell*>()(lc, rc);
         if (!path.enter(l_first ? *lc : *rc) || !path.enter(l_first ? *rc : *lc)) return false;
@@ -134,35 +183,24 @@ bool VDataEnum::eq(const VData& left, const VData& right) {
       tasks.push_back({lc ? &lc->value : &l, rc ? &rc->value : &r, 0});
       continue;
     }
-    auto push_elements = [&tasks](const std::vector<VData>& a, const std::vector<VData>& b) {
-      if (a.size() != b.size()) return false;
-      for (size_t i = a.size(); i-- > 0;) tasks.push_back({&a[i], &b[i], 0});
-      return true;
-    };
-    bool same = std::visit(
-        [&](const auto& rv) -> bool {
-          using T = std::decay_t<decltype(rv)>;
-          if constexpr (std::is_same_v<T, Function> || std::is_same_v<T, Thread> ||
-                        std::is_same_v<T, Reference>) {
-            return false;  // functions and threads never compare equal
-          } else {
-            const T* lv = l.as<T>();
-            if (!lv) return false;
-            if constexpr (std::is_same_v<T, Bool> || std::is_same_v<T, Int> ||
-                          std::is_same_v<T, Float>) {
-              return lv->value == rv.value;
-            } else if constexpr (std::is_same_v<T, String>) {
-              return *lv->text == *rv.text;
-            } else if constexpr (std::is_same_v<T, Tuple> || std::is_same_v<T, List>) {
-              return push_elements(*lv->elements, *rv.elements);
-            } else {
-              if (lv->number != rv.number) return false;
-              tasks.push_back({&*lv->inner, &*rv.inner, 0});
-              return true;
-            }
-          }
-        },
-        r.data.v);
+    if (l.kind() != r.kind()) return false;
+    bool same = true;
+    switch (r.kind()) {
+      case K::Bool: same = l.as<Bool>()->value == r.as<Bool>()->value; break;
+      case K::Int: same = l.as<Int>()->value == r.as<Int>()->value; break;
+      case K::Float: same = l.as<Float>()->value == r.as<Float>()->value; break;
+      case K::String: same = l.as<String>()->text == r.as<String>()->text; break;
+      case K::Tuple: same = push_elements(l.as<Tuple>()->elements, r.as<Tuple>()->elements); break;
+      case K::List: same = push_elements(l.as<List>()->elements, r.as<List>()->elements); break;
+      case K::EnumVariant: {
+        const EnumVariant* lv = l.as<EnumVariant>();
+        const EnumVariant* rv = r.as<EnumVariant>();
+        same = lv->number == rv->number;
+        if (same) tasks.push_back({&lv->inner, &rv->inner, 0});
+        break;
+      }
+      default: same = false;  // functions and threads never compare equal
+    }
     if (!same) return false;
   }
   return true;
@@ -206,49 +244,50 @@ bool deeper_than(const VType& t, int limit) {
 
 VSingleType single_type(const VData& v, CellPath& path) {
   using S = VSingleType;
+  using E = VDataEnum;
   NestingGuard guard;
-  return std::visit(
-      [&](const auto& d) -> VSingleType {
-        using T = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<T, VDataEnum::Bool>) {
-          return S::Bool{};
-        } else if constexpr (std::is_same_v<T, VDataEnum::Int>) {
-          return S::Int{};
-        } else if constexpr (std::is_same_v<T, VDataEnum::Float>) {
-          return S::Float{};
-        } else if constexpr (std::is_same_v<T, VDataEnum::String>) {
-          return S::String{};
-        } else if constexpr (std::is_same_v<T, VDataEnum::Tuple>) {
-          S::Tuple t;
-          t.positions.reserve(d.elements->size());
-          for (const VData& e : *d.elements) t.positions.emplace_back(single_type(e, path));
-          return t;
-        } else if constexpr (std::is_same_v<T, VDataEnum::List>) {
-          // A list's element type comes from the types of values built
-          // before it (`x = [x ...]` in a loop), so it is bounded like them.
-          if (deeper_than(d.element_type, NestingGuard::remaining()))
-            fatal_stop("value nested too deeply");
-          return S::List{d.element_type};
-        } else if constexpr (std::is_same_v<T, VDataEnum::Function>) {
-          S::Function f;
-          if (d.function)
-            for (const RFunction::IoEntry& io : d.function->input_output_map)
-              f.signatures.push_back(S::Signature{io.args, io.out});
-          return f;
-        } else if constexpr (std::is_same_v<T, VDataEnum::Thread>) {
-          return S::Thread{d.result_type};
-        } else if constexpr (std::is_same_v<T, VDataEnum::Reference>) {
-          // A reference that loops back has no finite type: the loop stops
-          // at "&[]".
-          if (!path.enter(*d.cell)) return S::reference_to(S::Tuple{});
-          S inner = single_type(d.cell->value, path);
-          path.leave();
-          return S::reference_to(std::move(inner));
-        } else {
-          return S::EnumVariant{d.number, VType(single_type(*d.inner, path))};
-        }
-      },
-      v.data.v);
+  switch (v.kind()) {
+    case VData::Kind::Bool: return S::Bool{};
+    case VData::Kind::Int: return S::Int{};
+    case VData::Kind::Float: return S::Float{};
+    case VData::Kind::String: return S::String{};
+    case VData::Kind::Tuple: {
+      const auto& elements = v.as<E::Tuple>()->elements;
+      S::Tuple t;
+      t.positions.reserve(elements.size());
+      for (const VData& e : elements) t.positions.emplace_back(single_type(e, path));
+      return t;
+    }
+    case VData::Kind::List: {
+      // A list's element type comes from the types of values built before
+      // it (`x = [x ...]` in a loop), so it is bounded like them.
+      const VType& element = v.as<E::List>()->element_type;
+      if (deeper_than(element, NestingGuard::remaining())) fatal_stop("value nested too deeply");
+      return S::List{element};
+    }
+    case VData::Kind::Function: {
+      S::Function f;
+      if (const auto& fn = v.as<E::Function>()->function)
+        for (const RFunction::IoEntry& io : fn->input_output_map)
+          f.signatures.push_back(S::Signature{io.args, io.out});
+      return f;
+    }
+    case VData::Kind::Thread: return S::Thread{v.as<E::Thread>()->result_type};
+    case VData::Kind::Reference: {
+      // A reference that loops back has no finite type: the loop stops at
+      // "&[]".
+      VariableCell* cell = v.as<E::Reference>();
+      if (!path.enter(*cell)) return S::reference_to(S::Tuple{});
+      S inner = single_type(cell->value, path);
+      path.leave();
+      return S::reference_to(std::move(inner));
+    }
+    case VData::Kind::EnumVariant: {
+      const auto* e = v.as<E::EnumVariant>();
+      return S::EnumVariant{e->number, VType(single_type(e->inner, path))};
+    }
+  }
+  internal_error("unknown value kind");
 }
 
 }  // namespace
@@ -288,22 +327,22 @@ std::optional<VData> VData::get(uint64_t i) const {
   CellPath path;
   const VData* v = this;
   for (;;) {
-    if (auto* r = v->as<VDataEnum::Reference>()) {
-      if (!path.enter(*r->cell)) return std::nullopt;
-      v = &r->cell->value;
+    if (VariableCell* cell = v->as<VDataEnum::Reference>()) {
+      if (!path.enter(*cell)) return std::nullopt;
+      v = &cell->value;
     } else if (auto* e = v->as<VDataEnum::EnumVariant>()) {
-      v = &*e->inner;
+      v = &e->inner;
     } else {
       break;
     }
   }
   if (auto* s = v->as<VDataEnum::String>()) {
-    if (std::optional<std::string> c = nth_char(*s->text, i)) return VData::string(std::move(*c));
+    if (std::optional<std::string> c = nth_char(s->text, i)) return VData::string(std::move(*c));
     return std::nullopt;
   }
   const std::vector<VData>* elements = nullptr;
-  if (auto* t = v->as<VDataEnum::Tuple>()) elements = &*t->elements;
-  if (auto* l = v->as<VDataEnum::List>()) elements = &*l->elements;
+  if (auto* t = v->as<VDataEnum::Tuple>()) elements = &t->elements;
+  if (auto* l = v->as<VDataEnum::List>()) elements = &l->elements;
   if (elements && i < elements->size()) return (*elements)[i];
   return std::nullopt;
 }
@@ -319,8 +358,8 @@ std::optional<VData> VDataEnum::matches(VData value) {
     return value;
   }
   if (auto* t = value.as<Tuple>()) {
-    if (t->elements->empty()) return std::nullopt;
-    return t->elements->front();
+    if (t->elements.empty()) return std::nullopt;
+    return t->elements.front();
   }
   if (value.is<EnumVariant>()) return std::nullopt;
   return value;
@@ -385,8 +424,8 @@ bool VData::safe_to_share() const {
     const VData* v = work.back();
     work.pop_back();
     const std::vector<VData>* elements = nullptr;
-    if (auto* t = v->as<VDataEnum::Tuple>()) elements = &*t->elements;
-    if (auto* l = v->as<VDataEnum::List>()) elements = &*l->elements;
+    if (auto* t = v->as<VDataEnum::Tuple>()) elements = &t->elements;
+    if (auto* l = v->as<VDataEnum::List>()) elements = &l->elements;
     if (elements) {
       for (const VData& e : *elements) work.push_back(&e);
       continue;

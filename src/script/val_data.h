@@ -18,63 +18,27 @@
 #include <vector>
 
 #include "script/global_info.h"
+#include "script/ref_count.h"
 #include "script/val_type.h"
 
 namespace script {
 
 struct RFunction;
-struct VData;
+class VData;
 struct VariableCell;
 class VDataThread;
 
-// A shared payload, copied on write. Copies are O(1); `mut()` makes the
-// payload this holder's own before it is changed.
-template <typename T>
-class Cow {
- public:
-  Cow() = default;  // the default T, without an allocation
-  explicit Cow(T value) : ptr_(std::make_shared<T>(std::move(value))) {}
-
-  const T& get() const { return ptr_ ? *ptr_ : empty(); }
-  const T& operator*() const { return get(); }
-  const T* operator->() const { return &get(); }
-  T& mut() {
-    if (!ptr_) {
-      ptr_ = std::make_shared<T>();
-    } else if (ptr_.use_count() != 1) {
-      ptr_ = std::make_shared<T>(*ptr_);
-    } else {
-      // use_count() is a relaxed read: order it before the writes that follow.
-      std::atomic_thread_fence(std::memory_order_acquire);
-    }
-    return *ptr_;
-  }
-  // True when this holder has a payload and no other holder shares it.
-  bool owns_alone() const { return ptr_ && ptr_.use_count() == 1; }
-  // True when no other holder shares the payload.
-  bool unique() const { return !ptr_ || ptr_.use_count() == 1; }
-  // Gives up the payload when this is its only holder (for teardown).
-  std::shared_ptr<T> release_if_unique() {
-    if (ptr_ && ptr_.use_count() == 1) {
-      std::atomic_thread_fence(std::memory_order_acquire);
-      return std::exchange(ptr_, nullptr);
-    }
-    return nullptr;
-  }
-
- private:
-  static const T& empty() {
-    static const T value{};
-    return value;
-  }
-  std::shared_ptr<T> ptr_;
-};
-
-using Cell = std::shared_ptr<VariableCell>;
+using Cell = RefPtr<VariableCell>;
 // Position i holds the cell of variable slot i.
 using VariableTable = std::vector<Cell>;
 
+// The kinds of run-time values. Bools, ints and floats live inside the
+// value; the other kinds are payloads behind one counted pointer, shared by
+// copies and copied on write.
 struct VDataEnum {
+  // Declaration order is the tag.
+  enum class Kind : uint8_t { Bool, Int, Float, String, Tuple, List, Function, Thread, Reference, EnumVariant };
+
   struct Bool {
     bool value;
   };
@@ -84,35 +48,13 @@ struct VDataEnum {
   struct Float {
     double value;
   };
-  struct String {
-    Cow<std::string> text;
-  };
-  struct Tuple {
-    Cow<std::vector<VData>> elements;
-  };
-  struct List {
-    VType element_type;
-    Cow<std::vector<VData>> elements;
-  };
-  struct Function {
-    std::shared_ptr<const RFunction> function;  // immutable once compiled
-  };
-  struct Thread {
-    std::shared_ptr<VDataThread> handle;
-    VType result_type;
-  };
-  struct Reference {
-    Cell cell;
-  };
-  struct EnumVariant {
-    uint64_t number;
-    Cow<VData> inner;
-  };
-
-  // Declaration order is the tag.
-  using Variant =
-      std::variant<Bool, Int, Float, String, Tuple, List, Function, Thread, Reference, EnumVariant>;
-  Variant v;
+  struct String;
+  struct Tuple;
+  struct List;
+  struct Function;
+  struct Thread;
+  using Reference = VariableCell;  // a reference value shares the cell itself
+  struct EnumVariant;
 
   // Equality of a left and a right operand (the built-in `eq`).
   static bool eq(const VData& left, const VData& right);
@@ -120,37 +62,68 @@ struct VDataEnum {
   static std::optional<VData> matches(VData value);
 };
 
-struct VData {
-  VDataEnum data;
+// A run-time value: 16 bytes, a kind and either a number or a payload.
+// Copying is O(1); `mut` makes the payload this holder's own before it is
+// changed, so a change through one holder is never seen through another.
+class VData {
+ public:
+  using Kind = VDataEnum::Kind;
 
-  VData();  // the empty tuple
-  template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, VData> &&
-                                                    !std::is_same_v<std::decay_t<T>, VDataEnum>>>
-  VData(T&& alt) : data{std::forward<T>(alt)} {}  // NOLINT: implicit from a variant
-  VData(const VData&) = default;
-  VData(VData&&) noexcept = default;
-  VData& operator=(const VData&) = default;
-  VData& operator=(VData&&) noexcept = default;
-  ~VData();  // iterative: arbitrarily deep values never overflow the stack
+  VData() noexcept : kind_(Kind::Tuple) { u_.payload = nullptr; }  // the empty tuple
+  VData(VDataEnum::Bool b) noexcept : kind_(Kind::Bool) { u_.b = b; }    // NOLINT: implicit
+  VData(VDataEnum::Int i) noexcept : kind_(Kind::Int) { u_.i = i; }      // NOLINT: implicit
+  VData(VDataEnum::Float f) noexcept : kind_(Kind::Float) { u_.f = f; }  // NOLINT: implicit
+  VData(const VData& other) noexcept : kind_(other.kind_), u_(other.u_) {
+    if (holds_payload()) u_.payload->retain();
+  }
+  VData(VData&& other) noexcept : kind_(other.kind_), u_(other.u_) {
+    other.kind_ = Kind::Tuple;
+    other.u_.payload = nullptr;
+  }
+  VData& operator=(const VData& other) noexcept {
+    VData(other).swap(*this);
+    return *this;
+  }
+  VData& operator=(VData&& other) noexcept {
+    VData(std::move(other)).swap(*this);
+    return *this;
+  }
+  // Iterative: arbitrarily deep values never overflow the stack.
+  ~VData() {
+    if (holds_payload()) drop();
+  }
+  void swap(VData& other) noexcept {
+    std::swap(kind_, other.kind_);
+    std::swap(u_, other.u_);
+  }
 
-  // Constructors for the common kinds.
+  // Constructors for every kind.
   static VData boolean(bool b) { return VDataEnum::Bool{b}; }
   static VData integer(int64_t i) { return VDataEnum::Int{i}; }
   static VData floating(double f) { return VDataEnum::Float{f}; }
-  static VData string(std::string s) { return VDataEnum::String{Cow<std::string>(std::move(s))}; }
+  static VData string(std::string s);
   static VData tuple(std::vector<VData> elements);
   static VData empty_tuple() { return VData(); }
   static VData list(VType element_type, std::vector<VData> elements);
+  static VData function(std::shared_ptr<const RFunction> function);
+  static VData thread(std::shared_ptr<VDataThread> handle, VType result_type);
+  static VData reference(Cell cell);
   static VData enum_variant(uint64_t number, VData inner);
   static VData err(std::string text) { return enum_variant(0, string(std::move(text))); }
-  static VData reference(Cell cell) { return VDataEnum::Reference{std::move(cell)}; }
 
+  Kind kind() const { return kind_; }
   template <typename T>
-  bool is() const { return std::holds_alternative<T>(data.v); }
+  bool is() const {
+    return kind_ == kind_of<T>();
+  }
+  // The alternative, or null when the value is of another kind. A
+  // reference gives its cell, which stays shared and lockable.
   template <typename T>
-  const T* as() const { return std::get_if<T>(&data.v); }
+  auto as() const;
+  // The alternative made this holder's own, for changing it in place; null
+  // when the value is of another kind.
   template <typename T>
-  T* as() { return std::get_if<T>(&data.v); }
+  T* mut();
 
   // The language's copy (O(1): payloads are shared and copied on write).
   VData clone() const { return *this; }
@@ -163,11 +136,62 @@ struct VData {
 
   void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
   std::string to_string(const GlobalScriptInfo* info = nullptr) const;
+
+ private:
+  template <typename T>
+  static constexpr Kind kind_of();
+  template <typename T>
+  VData(Kind kind, T* payload) noexcept : kind_(kind) {
+    u_.payload = payload;
+  }
+  bool holds_payload() const { return kind_ >= Kind::String && u_.payload != nullptr; }
+  void drop() noexcept;
+  // True when dropping this value would free a payload that holds values.
+  bool may_nest() const;
+  // Frees the payload of a value whose last holder is leaving.
+  void free_payload() noexcept;
+
+  Kind kind_;
+  union {
+    VDataEnum::Bool b;
+    VDataEnum::Int i;
+    VDataEnum::Float f;
+    const Counted* payload;  // null only for the empty tuple
+  } u_;
+};
+
+struct VDataEnum::String : Counted {
+  std::string text;
+  explicit String(std::string t) : text(std::move(t)) {}
+};
+struct VDataEnum::Tuple : Counted {
+  std::vector<VData> elements;
+  Tuple() = default;
+  explicit Tuple(std::vector<VData> e) : elements(std::move(e)) {}
+};
+struct VDataEnum::List : Counted {
+  VType element_type;
+  std::vector<VData> elements;
+  List(VType t, std::vector<VData> e) : element_type(std::move(t)), elements(std::move(e)) {}
+};
+struct VDataEnum::Function : Counted {
+  std::shared_ptr<const RFunction> function;  // immutable once compiled
+  explicit Function(std::shared_ptr<const RFunction> f) : function(std::move(f)) {}
+};
+struct VDataEnum::Thread : Counted {
+  std::shared_ptr<VDataThread> handle;
+  VType result_type;
+  Thread(std::shared_ptr<VDataThread> h, VType t) : handle(std::move(h)), result_type(std::move(t)) {}
+};
+struct VDataEnum::EnumVariant : Counted {
+  uint64_t number;
+  VData inner;
+  EnumVariant(uint64_t n, VData v) : number(n), inner(std::move(v)) {}
 };
 
 // The shared holder of one variable's value, behind its own lock (not
 // re-entrant).
-struct VariableCell {
+struct VariableCell : Counted {
   std::mutex mutex;
   VData value;
   // The thread holding `mutex` through a CellLock, or no thread. Only the
@@ -177,7 +201,75 @@ struct VariableCell {
   explicit VariableCell(VData v = VData()) : value(std::move(v)) {}
 };
 
-inline Cell make_cell(VData v = VData()) { return std::make_shared<VariableCell>(std::move(v)); }
+inline Cell make_cell(VData v = VData()) { return Cell::make(std::move(v)); }
+
+template <typename T>
+constexpr VData::Kind VData::kind_of() {
+  using E = VDataEnum;
+  if constexpr (std::is_same_v<T, E::Bool>) return Kind::Bool;
+  else if constexpr (std::is_same_v<T, E::Int>) return Kind::Int;
+  else if constexpr (std::is_same_v<T, E::Float>) return Kind::Float;
+  else if constexpr (std::is_same_v<T, E::String>) return Kind::String;
+  else if constexpr (std::is_same_v<T, E::Tuple>) return Kind::Tuple;
+  else if constexpr (std::is_same_v<T, E::List>) return Kind::List;
+  else if constexpr (std::is_same_v<T, E::Function>) return Kind::Function;
+  else if constexpr (std::is_same_v<T, E::Thread>) return Kind::Thread;
+  else if constexpr (std::is_same_v<T, E::Reference>) return Kind::Reference;
+  else {
+    static_assert(std::is_same_v<T, E::EnumVariant>, "not a value kind");
+    return Kind::EnumVariant;
+  }
+}
+
+namespace detail {
+// The payload of the empty tuple, which no value allocates.
+const VDataEnum::Tuple& empty_tuple_payload();
+}  // namespace detail
+
+template <typename T>
+auto VData::as() const {
+  using E = VDataEnum;
+  if constexpr (std::is_same_v<T, E::Bool>) {
+    return kind_ == Kind::Bool ? &u_.b : nullptr;
+  } else if constexpr (std::is_same_v<T, E::Int>) {
+    return kind_ == Kind::Int ? &u_.i : nullptr;
+  } else if constexpr (std::is_same_v<T, E::Float>) {
+    return kind_ == Kind::Float ? &u_.f : nullptr;
+  } else if constexpr (std::is_same_v<T, E::Reference>) {
+    // The cell is shared and mutable through every holder of the reference.
+    return kind_ == Kind::Reference ? const_cast<VariableCell*>(static_cast<const VariableCell*>(u_.payload))
+                                    : nullptr;
+  } else if constexpr (std::is_same_v<T, E::Tuple>) {
+    if (kind_ != Kind::Tuple) return static_cast<const E::Tuple*>(nullptr);
+    return u_.payload ? static_cast<const E::Tuple*>(u_.payload) : &detail::empty_tuple_payload();
+  } else {
+    return kind_ == kind_of<T>() ? static_cast<const T*>(u_.payload) : nullptr;
+  }
+}
+
+template <typename T>
+T* VData::mut() {
+  using E = VDataEnum;
+  if (kind_ != kind_of<T>()) return nullptr;
+  if constexpr (std::is_same_v<T, E::Bool>) {
+    return &u_.b;
+  } else if constexpr (std::is_same_v<T, E::Int>) {
+    return &u_.i;
+  } else if constexpr (std::is_same_v<T, E::Float>) {
+    return &u_.f;
+  } else {
+    static_assert(!std::is_same_v<T, E::Reference>, "a reference's cell is changed under its lock");
+    if constexpr (std::is_same_v<T, E::Tuple>) {
+      if (u_.payload == nullptr) u_.payload = std::make_unique<E::Tuple>().release();
+    }
+    if (!u_.payload->unique()) {
+      // Another holder shares it: this holder takes a copy of its own.
+      VData copy(kind_, std::make_unique<T>(*static_cast<const T*>(u_.payload)).release());
+      swap(copy);
+    }
+    return const_cast<T*>(static_cast<const T*>(u_.payload));
+  }
+}
 
 // Holds a cell's lock for one operation and records it as held by this
 // thread, so that an operation that reaches a cell it already holds (a

@@ -56,6 +56,7 @@ void print_float(std::string& out, double value) {
 // locked; a reference that loops back into a cell already being printed is
 // written as "&..." without following it.
 void VData::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
+  using Kind = VData::Kind;
   struct Task {
     const VData* value;  // null: write `text`, or leave one cell when `text` is null
     const char* text;
@@ -73,50 +74,57 @@ void VData::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
       }
       continue;
     }
-    const VDataEnum::Variant& v = t.value->data.v;
-    if (auto* b = std::get_if<VDataEnum::Bool>(&v)) {
-      out += b->value ? "true" : "false";
-    } else if (auto* i = std::get_if<VDataEnum::Int>(&v)) {
-      out += std::to_string(i->value);
-    } else if (auto* f = std::get_if<VDataEnum::Float>(&v)) {
-      print_float(out, f->value);
-    } else if (auto* s = std::get_if<VDataEnum::String>(&v)) {
-      out += '"';
-      out += *s->text;
-      out += '"';
-    } else if (auto* tuple = std::get_if<VDataEnum::Tuple>(&v)) {
-      const std::vector<VData>& e = *tuple->elements;
-      out += '[';
-      tasks.push_back({nullptr, "]"});
-      for (size_t k = e.size(); k-- > 0;) {
-        tasks.push_back({&e[k], nullptr});
-        if (k > 0) tasks.push_back({nullptr, " "});
+    const VData& v = *t.value;
+    switch (v.kind()) {
+      case Kind::Bool: out += v.as<VDataEnum::Bool>()->value ? "true" : "false"; break;
+      case Kind::Int: out += std::to_string(v.as<VDataEnum::Int>()->value); break;
+      case Kind::Float: print_float(out, v.as<VDataEnum::Float>()->value); break;
+      case Kind::String:
+        out += '"';
+        out += v.as<VDataEnum::String>()->text;
+        out += '"';
+        break;
+      case Kind::Tuple: {
+        const std::vector<VData>& e = v.as<VDataEnum::Tuple>()->elements;
+        out += '[';
+        tasks.push_back({nullptr, "]"});
+        for (size_t k = e.size(); k-- > 0;) {
+          tasks.push_back({&e[k], nullptr});
+          if (k > 0) tasks.push_back({nullptr, " "});
+        }
+        break;
       }
-    } else if (auto* list = std::get_if<VDataEnum::List>(&v)) {
-      const std::vector<VData>& e = *list->elements;
-      out += '[';
-      tasks.push_back({nullptr, "...]"});
-      for (size_t k = e.size(); k-- > 0;) {
-        tasks.push_back({nullptr, " "});
-        tasks.push_back({&e[k], nullptr});
+      case Kind::List: {
+        const std::vector<VData>& e = v.as<VDataEnum::List>()->elements;
+        out += '[';
+        tasks.push_back({nullptr, "...]"});
+        for (size_t k = e.size(); k-- > 0;) {
+          tasks.push_back({nullptr, " "});
+          tasks.push_back({&e[k], nullptr});
+        }
+        break;
       }
-    } else if (std::holds_alternative<VDataEnum::Function>(v)) {
-      t.value->out_single().fmtgs(out, info);
-    } else if (std::holds_alternative<VDataEnum::Thread>(v)) {
-      out += "[TODO] THREAD";
-    } else if (auto* r = std::get_if<VDataEnum::Reference>(&v)) {
-      if (!path.enter(*r->cell)) {
-        out += "&...";
-        continue;
+      case Kind::Function: v.out_single().fmtgs(out, info); break;
+      case Kind::Thread: out += "[TODO] THREAD"; break;
+      case Kind::Reference: {
+        VariableCell* cell = v.as<VDataEnum::Reference>();
+        if (!path.enter(*cell)) {
+          out += "&...";
+          break;
+        }
+        out += '&';
+        tasks.push_back({nullptr, nullptr});
+        tasks.push_back({&cell->value, nullptr});
+        break;
       }
-      out += '&';
-      tasks.push_back({nullptr, nullptr});
-      tasks.push_back({&r->cell->value, nullptr});
-    } else if (auto* ev = std::get_if<VDataEnum::EnumVariant>(&v)) {
-      const std::string* name = info ? info->enum_variant_name(ev->number) : nullptr;
-      out += name ? *name : std::to_string(ev->number);
-      out += ": ";
-      tasks.push_back({&*ev->inner, nullptr});
+      case Kind::EnumVariant: {
+        const auto* ev = v.as<VDataEnum::EnumVariant>();
+        const std::string* name = info ? info->enum_variant_name(ev->number) : nullptr;
+        out += name ? *name : std::to_string(ev->number);
+        out += ": ";
+        tasks.push_back({&ev->inner, nullptr});
+        break;
+      }
     }
   }
 }

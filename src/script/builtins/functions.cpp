@@ -98,14 +98,14 @@ std::string assumption_message(const std::vector<RStatement>& args, VariableTabl
   if (args.size() < 2) return "";
   VData v = args[1].run(table, info);
   const auto* s = v.as<VDataEnum::String>();
-  return s != nullptr ? s->text.get() : std::string();
+  return s != nullptr ? s->text : std::string();
 }
 
 VData run_assume1(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   VData v = eval_arg(args, 0, table, info, "assume1");
   const auto* tuple = v.as<VDataEnum::Tuple>();
   if (tuple == nullptr) return v;
-  const auto& elements = tuple->elements.get();
+  const auto& elements = tuple->elements;
   if (elements.size() == 1) return elements[0];
   if (!elements.empty()) internal_error("assume1 on a tuple of two or more elements");
   fatal_stop("ASSUMPTION FAILED: assume1 :: " + assumption_message(args, table, info));
@@ -229,7 +229,7 @@ VData run_thread(const std::vector<RStatement>& args, VariableTable& table, cons
   }
   auto handle = start_script_thread(
       [fn, copy = std::move(copy), info]() mutable { return fn->run(copy, info); });
-  return VDataEnum::Thread{std::move(handle), std::move(result_type)};
+  return VData::thread(std::move(handle), std::move(result_type));
 }
 
 VData run_await(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
@@ -249,9 +249,9 @@ VData run_matches(const std::vector<RStatement>& args, VariableTable& table, con
 
 VData run_clone(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   VData v = eval_arg(args, 0, table, info, "clone");
-  const auto* ref = v.as<VDataEnum::Reference>();
-  if (ref == nullptr || ref->cell == nullptr) wrong_kind("clone", "of a value that isn't a reference");
-  CellLock lock(*ref->cell);
+  VariableCell* cell = v.as<VDataEnum::Reference>();
+  if (cell == nullptr) wrong_kind("clone", "of a value that isn't a reference");
+  CellLock lock(*cell);
   return lock.value().clone();
 }
 
@@ -311,7 +311,7 @@ VData run_functions(BuiltinFunction f, const std::vector<RStatement>& args, Vari
     case F::AssumeNoEnum: return run_assume_no_enum(args, table, info);
     case F::Noenum: {
       VData v = eval_arg(args, 0, table, info, "noenum");
-      if (auto* e = v.as<VDataEnum::EnumVariant>()) return e->inner.get();
+      if (auto* e = v.as<VDataEnum::EnumVariant>()) return e->inner;
       return v;
     }
     case F::Matches: return run_matches(args, table, info);

@@ -58,7 +58,7 @@ inline std::string eval_string(const std::vector<RStatement>& args, size_t i, Va
   VData v = eval_arg(args, i, table, info, who);
   const auto* s = v.as<VDataEnum::String>();
   if (s == nullptr) wrong_kind(who, "argument " + std::to_string(i) + " isn't a string");
-  return s->text.get();
+  return s->text;
 }
 
 inline int64_t eval_int(const std::vector<RStatement>& args, size_t i, VariableTable& table,

@@ -73,14 +73,14 @@ VData some(VData v) {
   return VData::tuple(std::move(one));
 }
 
-const VDataEnum::Reference& as_reference(F f, const VData& v) {
-  const auto* ref = v.as<VDataEnum::Reference>();
-  if (!ref || !ref->cell) wrong_kind(f, "on a non-reference");
-  return *ref;
+VariableCell& as_reference(F f, const VData& v) {
+  VariableCell* cell = v.as<VDataEnum::Reference>();
+  if (!cell) wrong_kind(f, "on a non-reference");
+  return *cell;
 }
 
 VDataEnum::List& list_in(F f, VData& v) {
-  auto* list = v.as<VDataEnum::List>();
+  auto* list = v.mut<VDataEnum::List>();
   if (!list) wrong_kind(f, "on a reference to a non-list");
   return *list;
 }
@@ -89,12 +89,9 @@ VData run_push(const std::vector<RStatement>& args, VariableTable& table, const 
   expect_args(F::Push, args, 2);
   const VData target = eval_arg(args, 0, table, info, name(F::Push));
   VData value = eval_arg(args, 1, table, info, name(F::Push));
-  const auto& ref = as_reference(F::Push, target);
-  CellLock lock(*ref.cell);
+  CellLock lock(as_reference(F::Push, target));
   // A reference to a tuple or a text passes the check; it is left as it is.
-  if (auto* list = lock.value().as<VDataEnum::List>()) {
-    list->elements.mut().push_back(std::move(value));
-  }
+  if (auto* list = lock.value().mut<VDataEnum::List>()) list->elements.push_back(std::move(value));
   return VData::empty_tuple();
 }
 
@@ -103,17 +100,15 @@ VData run_insert(const std::vector<RStatement>& args, VariableTable& table, cons
   const VData target = eval_arg(args, 0, table, info, name(F::Insert));
   const int64_t index = eval_int(args, 2, table, info, name(F::Insert));
   VData value = eval_arg(args, 1, table, info, name(F::Insert));
-  const auto& ref = as_reference(F::Insert, target);
-  CellLock lock(*ref.cell);
-  auto* list = lock.value().as<VDataEnum::List>();
-  if (!list) return VData::empty_tuple();
-  const size_t len = list->elements->size();
+  CellLock lock(as_reference(F::Insert, target));
+  if (!lock.value().is<VDataEnum::List>()) return VData::empty_tuple();
+  const size_t len = lock.value().as<VDataEnum::List>()->elements.size();
   const auto position = static_cast<uint64_t>(index);
   if (index < 0 || position > len) {
     fatal_stop("insertion index (is " + std::to_string(position) + ") should be <= len (is " +
                std::to_string(len) + ")");
   }
-  auto& elements = list->elements.mut();
+  auto& elements = lock.value().mut<VDataEnum::List>()->elements;
   elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(position), std::move(value));
   return VData::empty_tuple();
 }
@@ -121,11 +116,9 @@ VData run_insert(const std::vector<RStatement>& args, VariableTable& table, cons
 VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Pop, args, 1);
   const VData target = eval_arg(args, 0, table, info, name(F::Pop));
-  const auto& ref = as_reference(F::Pop, target);
-  CellLock lock(*ref.cell);
-  auto& list = list_in(F::Pop, lock.value());
-  if (list.elements->empty()) return VData::empty_tuple();
-  auto& elements = list.elements.mut();
+  CellLock lock(as_reference(F::Pop, target));
+  auto& elements = list_in(F::Pop, lock.value()).elements;
+  if (elements.empty()) return VData::empty_tuple();
   VData last = std::move(elements.back());
   elements.pop_back();
   return some(std::move(last));
@@ -135,13 +128,12 @@ VData run_remove(const std::vector<RStatement>& args, VariableTable& table, cons
   expect_args(F::Remove, args, 2);
   const VData target = eval_arg(args, 0, table, info, name(F::Remove));
   const int64_t index = eval_int(args, 1, table, info, name(F::Remove));
-  const auto& ref = as_reference(F::Remove, target);
-  CellLock lock(*ref.cell);
-  auto& list = list_in(F::Remove, lock.value());
-  if (index < 0 || static_cast<uint64_t>(index) >= list.elements->size()) {
+  CellLock lock(as_reference(F::Remove, target));
+  if (!lock.value().is<VDataEnum::List>()) wrong_kind(F::Remove, "on a reference to a non-list");
+  if (index < 0 || static_cast<uint64_t>(index) >= lock.value().as<VDataEnum::List>()->elements.size()) {
     return VData::empty_tuple();
   }
-  auto& elements = list.elements.mut();
+  auto& elements = list_in(F::Remove, lock.value()).elements;
   const auto at = elements.begin() + static_cast<std::ptrdiff_t>(index);
   VData removed = std::move(*at);
   elements.erase(at);
@@ -151,8 +143,8 @@ VData run_remove(const std::vector<RStatement>& args, VariableTable& table, cons
 // A copy of element `index` of a tuple or a list, or the empty tuple.
 VData element_at(const VData& container, uint64_t index) {
   const std::vector<VData>* elements = nullptr;
-  if (const auto* tuple = container.as<VDataEnum::Tuple>()) elements = &*tuple->elements;
-  if (const auto* list = container.as<VDataEnum::List>()) elements = &*list->elements;
+  if (const auto* tuple = container.as<VDataEnum::Tuple>()) elements = &tuple->elements;
+  if (const auto* list = container.as<VDataEnum::List>()) elements = &list->elements;
   if (!elements) wrong_kind(F::Get, "on a non-container");
   if (index >= elements->size()) return VData::empty_tuple();
   return some((*elements)[index].clone());
@@ -163,9 +155,8 @@ VData run_get(const std::vector<RStatement>& args, VariableTable& table, const G
   const VData container = eval_arg(args, 0, table, info, name(F::Get));
   const int64_t index = eval_int(args, 1, table, info, name(F::Get));
   if (index < 0) return VData::empty_tuple();
-  if (const auto* ref = container.as<VDataEnum::Reference>()) {
-    if (!ref->cell) guard_failed(F::Get, "on an empty reference");
-    CellLock lock(*ref->cell);
+  if (VariableCell* cell = container.as<VDataEnum::Reference>()) {
+    CellLock lock(*cell);
     return element_at(lock.value(), static_cast<uint64_t>(index));
   }
   return element_at(container, static_cast<uint64_t>(index));
@@ -176,11 +167,11 @@ VData run_len(const std::vector<RStatement>& args, VariableTable& table, const G
   const VData v = eval_arg(args, 0, table, info, name(F::Len));
   size_t len = 0;
   if (const auto* text = v.as<VDataEnum::String>()) {
-    len = text->text->size();  // bytes, not characters
+    len = text->text.size();  // bytes, not characters
   } else if (const auto* tuple = v.as<VDataEnum::Tuple>()) {
-    len = tuple->elements->size();
+    len = tuple->elements.size();
   } else if (const auto* list = v.as<VDataEnum::List>()) {
-    len = list->elements->size();
+    len = list->elements.size();
   } else {
     wrong_kind(F::Len, "on a value without a length");
   }

@@ -186,7 +186,7 @@ VData arithmetic(F f, const VData& left, const VData& right) {
   if (f == F::Add) {
     const auto* a = left.as<VDataEnum::String>();
     const auto* b = right.as<VDataEnum::String>();
-    if (a && b) return VData::string(*a->text + *b->text);
+    if (a && b) return VData::string(a->text + b->text);
     if (a || b) wrong_kind(f, "on a text and a non-text");
   }
   const Number a = as_number(f, left);

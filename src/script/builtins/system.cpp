@@ -33,7 +33,7 @@ VData err(const OsError& e) { return VData::err(e.text); }
 const std::vector<VData>& list_elements(const VData& v, std::string_view who) {
   const auto* list = v.as<VDataEnum::List>();
   if (list == nullptr) wrong_kind(who, "argument isn't a list");
-  return list->elements.get();
+  return list->elements;
 }
 
 VData run_sleep(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
@@ -117,7 +117,7 @@ VData run_command(const std::vector<RStatement>& args, VariableTable& table, con
     for (const auto& element : list_elements(list, who)) {
       const auto* s = element.as<VDataEnum::String>();
       if (s == nullptr) wrong_kind(who, "argument that isn't a string");
-      program_args.push_back(s->text.get());
+      program_args.push_back(s->text);
     }
   }
   auto ran = run_program(program, program_args);

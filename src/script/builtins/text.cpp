@@ -84,28 +84,27 @@ VData index_of(std::string_view hay, std::string_view needle) {
 const std::string& text_in(const VData& v) {
   const auto* s = v.as<VDataEnum::String>();
   if (!s) wrong_kind(F::IndexOf, "on a non-text");
-  return *s->text;
+  return s->text;
 }
 
 VData run_index_of(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::IndexOf, args, 2);
   const VData a = eval_arg(args, 0, table, info, name(F::IndexOf));
   const VData b = eval_arg(args, 1, table, info, name(F::IndexOf));
-  const auto* ra = a.as<VDataEnum::Reference>();
-  const auto* rb = b.as<VDataEnum::Reference>();
-  if ((ra && !ra->cell) || (rb && !rb->cell)) guard_failed(F::IndexOf, "on an empty reference");
+  VariableCell* ra = a.as<VDataEnum::Reference>();
+  VariableCell* rb = b.as<VDataEnum::Reference>();
   if (ra && rb) {
     // The cell's lock is not re-entrant: one cell twice is answered unlocked.
-    if (ra->cell == rb->cell) return VData::integer(0);
-    CellLockPair locks(*ra->cell, *rb->cell);
-    return index_of(text_in(ra->cell->value), text_in(rb->cell->value));
+    if (ra == rb) return VData::integer(0);
+    CellLockPair locks(*ra, *rb);
+    return index_of(text_in(ra->value), text_in(rb->value));
   }
   if (ra) {
-    CellLock lock(*ra->cell);
+    CellLock lock(*ra);
     return index_of(text_in(lock.value()), text_in(b));
   }
   if (rb) {
-    CellLock lock(*rb->cell);
+    CellLock lock(*rb);
     return index_of(text_in(a), text_in(lock.value()));
   }
   return index_of(text_in(a), text_in(b));

@@ -95,18 +95,18 @@ VData run_for(const E::For& x, VariableTable& table, const GSInfo& info) {
       if (for_pass(x, copy, info, VData::integer(i), result)) return result;
     }
   } else if (auto* s = container.as<VDataEnum::String>()) {
-    const std::string& text = s->text.get();
+    const std::string& text = s->text;
     for (size_t i = 0; i < text.size();) {
       size_t len = char_len(text, i);
       if (for_pass(x, copy, info, VData::string(text.substr(i, len)), result)) return result;
       i += len;
     }
   } else if (auto* t = container.as<VDataEnum::Tuple>()) {
-    for (const auto& e : t->elements.get()) {
+    for (const auto& e : t->elements) {
       if (for_pass(x, copy, info, e.clone(), result)) return result;
     }
   } else if (auto* l = container.as<VDataEnum::List>()) {
-    for (const auto& e : l->elements.get()) {
+    for (const auto& e : l->elements) {
       if (for_pass(x, copy, info, e.clone(), result)) return result;
     }
   } else if (auto* f = container.as<VDataEnum::Function>()) {
@@ -253,7 +253,7 @@ VData RStatement::run(VariableTable& table, const GSInfo& info) const {
       CellLock lock(*cell);
       auto* ref = lock.value().as<VDataEnum::Reference>();
       if (!ref) unassigned_stop("cannot assign through a dereference: the value is no reference");
-      next = ref->cell;
+      next = Cell::share(ref);
     }
     cell = std::move(next);
   }

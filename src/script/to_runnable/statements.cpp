@@ -302,7 +302,7 @@ Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
             RFunction f;
             if (auto e = function(x.function, info, scope, f)) return *e;
             if (!x.name) {
-              return op(R::Value{VDataEnum::Function{std::make_shared<const RFunction>(std::move(f))}});
+              return op(R::Value{VData::function(std::make_shared<const RFunction>(std::move(f)))});
             }
             scope.fns[*x.name] = std::make_shared<RFunction>(std::move(f));
             return op(R::Value{VData()});

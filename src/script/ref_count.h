@@ -1,0 +1,75 @@
+// Intrusive reference counts for payloads shared between threads.
+//
+// Dropping a holder is an acq_rel decrement and the sole-holder test an
+// acquire load: a holder that finds itself alone, and then writes the
+// payload in place, has seen every read that the holders who left made
+// before they left. (A count kept apart from its payload, as in
+// std::shared_ptr, offers only a relaxed read of itself.)
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace script {
+
+class Counted {
+ public:
+  Counted() noexcept = default;
+  // A copy is a new payload: it starts with a count of its own.
+  Counted(const Counted&) noexcept {}
+  Counted& operator=(const Counted&) noexcept { return *this; }
+
+  void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+  // True for the holder that gave up the last reference.
+  bool release() const noexcept { return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+  bool unique() const noexcept { return refs_.load(std::memory_order_acquire) == 1; }
+  uint64_t use_count() const noexcept { return refs_.load(std::memory_order_acquire); }
+
+ protected:
+  ~Counted() = default;
+
+ private:
+  mutable std::atomic<uint64_t> refs_{1};
+};
+
+// An owning handle to a `Counted` T; copies share it.
+template <typename T>
+class RefPtr {
+ public:
+  RefPtr() noexcept = default;
+  template <typename... Args>
+  static RefPtr make(Args&&... args) {
+    return RefPtr(std::make_unique<T>(std::forward<Args>(args)...).release());
+  }
+  // Another handle to a payload that some holder already keeps alive.
+  static RefPtr share(T* p) noexcept {
+    if (p) p->retain();
+    return RefPtr(p);
+  }
+
+  RefPtr(const RefPtr& other) noexcept : p_(other.p_) {
+    if (p_) p_->retain();
+  }
+  RefPtr(RefPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  RefPtr& operator=(RefPtr other) noexcept {
+    std::swap(p_, other.p_);
+    return *this;
+  }
+  ~RefPtr() {
+    if (p_ && p_->release()) std::unique_ptr<T> last(p_);
+  }
+
+  T* get() const noexcept { return p_; }
+  T& operator*() const noexcept { return *p_; }
+  T* operator->() const noexcept { return p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  uint64_t use_count() const noexcept { return p_ ? p_->use_count() : 0; }
+
+ private:
+  explicit RefPtr(T* p) noexcept : p_(p) {}
+  T* p_ = nullptr;
+};
+
+}  // namespace script
