@@ -2,7 +2,7 @@
 # Sets up a fresh Debian 12 machine, builds velk and runs every test:
 # an optimised g++ build, a clang build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (with the fuzz targets run briefly), and a
-# clang ThreadSanitizer build for the tests that use threads.
+# clang ThreadSanitizer build of every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -27,9 +27,14 @@ ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
 bash scripts/fuzz.sh
 
-echo "== clang ThreadSanitizer build (thread tests) =="
+echo "== clang ThreadSanitizer build =="
+# Every test runs, so whatever starts a thread (script threads, library calls
+# from them, stops that travel to a waiter) is covered without a list to keep.
+# Left out: the million-level value tests, which start no thread and take
+# minutes under the sanitizer's lock bookkeeping.
 export TSAN_OPTIONS=halt_on_error=1
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DVELK_TSAN=ON -DVELK_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs"
-ctest --test-dir build/tsan -j "$jobs" --output-on-failure -R 'Thread'
+ctest --test-dir build/tsan -j "$jobs" --output-on-failure -E '^VDataDeep\.'
+

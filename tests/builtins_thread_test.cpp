@@ -38,7 +38,19 @@ INSTANTIATE_TEST_SUITE_P(
              "[await(t1) await(t2)]",
              "[1 2]"},
         // a list narrower than the declared parameter still gets a type
-        Case{"n = (a [int/string ...]) len(a)\nx = [1 2 3 ...]\nawait(thread(n x))", "3"}));
+        Case{"n = (a [int/string ...]) len(a)\nx = [1 2 3 ...]\nawait(thread(n x))", "3"},
+        // four threads push to one list through references while another
+        // keeps copying it out: no push is lost, and each copy stays as it was
+        // (the pushers share their local g, being one function)
+        Case{"l: [int ...] = [...]\n"
+             "pusher = (r &[int ...]) for i 2000 { push(r i) g = get(r 0) }\n"
+             "reader = (r &[int ...]) {\n n = 0\n"
+             " for i 2000 { c = clone(r) m = len(c) push(&c 0) if lt(len(c) m) n = add(n 1) }\n"
+             " n\n}\n"
+             "p = [thread(pusher &l) thread(pusher &l) thread(pusher &l) thread(pusher &l)]\n"
+             "q = thread(reader &l)\n"
+             "for t p { await(t) [] }\n[len(l) await(q)]",
+             "[8000 0]"}));
 
 TEST(ThreadTypes, ResultTypeFollowsTheArguments) {
   auto r = run_script(
@@ -78,7 +90,7 @@ TEST(ThreadStopUnwinds, MatchActionRestoresTheVariable) {
       "x = \"orig\"\nf = () match x { [7] div(1 0) }\n[thread(f) &x]");
   ASSERT_TRUE(c.script) << c.error;
   script::VData result = c.script->run({});
-  const auto& parts = result.as<script::VDataEnum::Tuple>()->elements.get();
+  const auto& parts = result.as<script::VDataEnum::Tuple>()->elements;
   ASSERT_EQ(parts.size(), 2u);
   auto handle = parts[0].as<script::VDataEnum::Thread>()->handle;
   // Waiting as a script thread turns the stop that travels to the waiter
@@ -91,7 +103,7 @@ TEST(ThreadStopUnwinds, MatchActionRestoresTheVariable) {
     }
   });
   waiter.join();
-  script::CellLock lock(*parts[1].as<script::VDataEnum::Reference>()->cell);
+  script::CellLock lock(*parts[1].as<script::VDataEnum::Reference>());
   EXPECT_EQ(lock.value().to_string(), "\"orig\"");
 }
 

@@ -242,19 +242,19 @@ TEST(PluginBinary, ReadsExactlyOneRequest) {
   EXPECT_EQ(a.text, "\"after the request\"");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELK_TEST_UNDER_ASAN
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELK_TEST_UNDER_SANITIZER
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELK_TEST_UNDER_ASAN
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELK_TEST_UNDER_SANITIZER
 #endif
 #endif
 
 // A failure the script cannot catch, such as memory running out, is a stop
 // with its reason on standard error, not an abort.
 TEST(PluginBinary, RunningOutOfMemoryIsAStop) {
-#if defined(VELK_TEST_UNDER_ASAN)
-  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#if defined(VELK_TEST_UNDER_SANITIZER)
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #else
   ProcessResult r =
       run_process({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\"", VELK_PLUGIN_PATH},
