@@ -161,6 +161,53 @@ TEST(VTypeFits, RecursiveCustomTypesTerminate) {
   EXPECT_EQ(VType(ct(3)).get(0, info), u({ct(3), s()}));
 }
 
+// A custom type reached again through bare alternatives only, on the side
+// that must accept, adds no values: the types below mean int, int, nothing
+// and [int]. Through a tuple or an enum variant the recursion builds values
+// as before.
+TEST(VTypeFits, SelfNamedAlternativesAcceptNothing) {
+  GlobalScriptInfo info;
+  // 0: 1; 1: 0/int; 2: itself; 3: itself/[int]; 4: []/[4]; 5: Err(5)/int.
+  info.custom_types = {ct(1),        u({ct(0), i()}),          ct(2), u({ct(3), tup({i()})}),
+                       u({tup({}), tup({ct(4)})}), u({ev(0, ct(5)), i()})};
+  struct Case {
+    VType a, b;
+    VType misfits;
+  };
+  std::vector<Case> cases = {
+      {i(), ct(0), none()},
+      {s(), ct(0), s()},
+      {ct(0), i(), none()},
+      {ct(0), s(), ct(0)},
+      {i(), ct(1), none()},
+      {s(), ct(1), s()},
+      {ct(1), i(), none()},
+      {s(), ct(2), s()},
+      {tup({}), ct(2), tup({})},
+      {ct(2), s(), none()},
+      {ct(2), ct(2), none()},
+      {i(), ct(3), i()},
+      {tup({i()}), ct(3), none()},
+      {ct(3), tup({i()}), none()},
+      {tup({tup({tup({})})}), ct(4), none()},
+      {tup({tup({i()})}), ct(4), tup({tup({i()})})},
+      {ev(0, ev(0, i())), ct(5), none()},
+      {ev(0, s()), ct(5), ev(0, s())},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    EXPECT_EQ(VType(c.a.fits_in(c.b, info)), c.misfits)
+        << "case " << k << ": " << text(c.a) << " in " << text(c.b);
+  }
+  // The other rules see the same values.
+  using M = std::pair<bool, VType>;
+  EXPECT_EQ(VType(ct(0)).matches(info), M(false, i()));
+  EXPECT_EQ(VType(ct(0)).inner_types(info), VType(i()));
+  EXPECT_EQ(VType(ct(0)).noenum(info), VType(i()));
+  EXPECT_EQ(VType(ct(2)).get_any(info), none());
+  EXPECT_EQ(VType(ct(3)).get_always(0, info), VType(i()));
+}
+
 TEST(VTypeElements, GetGetAlwaysGetAny) {
   GlobalScriptInfo info;
   info.custom_types = {tup({i(), s()})};

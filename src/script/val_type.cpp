@@ -203,10 +203,16 @@ const VType& declared_type(const GlobalScriptInfo& info, uint64_t index) {
   return info.custom_type(index);
 }
 
-// Expanding a custom type may lead back to the same comparison (a type that
-// contains or is itself). A comparison already under way is assumed to fit,
-// which ends the expansion: the pairs met are made of parts of finitely many
-// declarations, so only finitely many exist.
+// Expanding a custom type may lead back to a comparison already under way
+// (a type that contains or is itself). When the left side has moved since
+// that comparison began (into a part of its values, such as a tuple position
+// or a function's result, or through one of its own custom types), the
+// comparison is assumed to fit: the recursion is guarded, and each value is
+// built in finitely many such steps. When only custom types on the right were
+// expanded in between, a declaration names itself as a bare alternative
+// (`type t t/int`); such an alternative adds no values, so it accepts nothing.
+// The pairs met are made of parts of finitely many declarations, so only
+// finitely many exist and the expansion ends.
 class Fitter {
  public:
   explicit Fitter(const GlobalScriptInfo& info) : info_(info) {}
@@ -225,56 +231,94 @@ class Fitter {
   }
 
  private:
+  enum class Side { Left, Right };
+
+  struct UnderWay {
+    VType a;
+    VType b;
+    size_t left_moves;  // `left_moves_` when the comparison began
+  };
+
+  // Counts `by` more steps of the left side while it lives.
+  class Moves {
+   public:
+    Moves(size_t& count, size_t by) : count_(count), by_(by) { count_ += by_; }
+    Moves(const Moves&) = delete;
+    Moves& operator=(const Moves&) = delete;
+    ~Moves() { count_ -= by_; }
+
+   private:
+    size_t& count_;
+    size_t by_;
+  };
+
   bool fits_single(const VSingleType& x, const VType& b) {
     if (auto* c = x.as<VSingleType::CustomType>()) {
       for (const VSingleType& y : b.types) {
         auto* d = y.as<VSingleType::CustomType>();
         if (d && d->index == c->index) return true;
       }
-      return expanded(VType(x), b, declared_type(info_, c->index), b);
+      return expanded(VType(x), b, declared_type(info_, c->index), b, Side::Left);
     }
     for (const VSingleType& y : b.types)
       if (accepts(y, x)) return true;
     return false;
   }
 
-  // Whether `a2` fits in `b2`, the expansion of the comparison of `a` with `b`.
-  bool expanded(VType a, VType b, const VType& a2, const VType& b2) {
-    for (const auto& [pa, pb] : under_way_)
-      if (pa == a && pb == b) return true;
+  // Whether `a2` fits in `b2`, the expansion of the comparison of `a` with
+  // `b` through a custom type on the `expanding` side.
+  bool expanded(VType a, VType b, const VType& a2, const VType& b2, Side expanding) {
+    for (const UnderWay& u : under_way_)
+      if (u.a == a && u.b == b) return left_moves_ > u.left_moves;
     check_custom_type_depth(under_way_.size());
-    under_way_.emplace_back(std::move(a), std::move(b));
-    bool result = fits(a2, b2);
+    under_way_.push_back({std::move(a), std::move(b), left_moves_});
+    bool result;
+    {
+      Moves moved(left_moves_, expanding == Side::Left ? 1 : 0);
+      result = fits(a2, b2);
+    }
     under_way_.pop_back();
     return result;
+  }
+
+  // `fits` for parts of the two values: both sides move inward.
+  bool parts_fit(const VType& a, const VType& b) {
+    Moves moved(left_moves_, 1);
+    return fits(a, b);
   }
 
   bool accepts(const VSingleType& y0, const VSingleType& x0) {
     using S = VSingleType;
     const S* x = &x0;
     const S* y = &y0;
+    size_t depth = 0;
     while (auto* xr = x->as<S::Reference>()) {
       auto* yr = y->as<S::Reference>();
       if (!yr) return false;
       x = &*xr->inner;
       y = &*yr->inner;
+      ++depth;
     }
     if (y->is<S::Reference>()) return false;
+    // What a reference refers to is a part of its value.
+    Moves moved(left_moves_, depth);
 
     auto* xc = x->as<S::CustomType>();
     auto* yc = y->as<S::CustomType>();
     if (auto* xe = x->as<S::EnumVariant>()) {
       if (auto* ye = y->as<S::EnumVariant>())
-        return xe->number == ye->number && fits(xe->inner, ye->inner);
+        return xe->number == ye->number && parts_fit(xe->inner, ye->inner);
     }
     if (xc && yc) return xc->index == yc->index;
     if (yc) {
       if (x->is<S::CustomTypeS>()) internal_error("named custom type in a type comparison");
-      return expanded(VType(*x), VType(*y), VType(*x), declared_type(info_, yc->index));
+      return expanded(VType(*x), VType(*y), VType(*x), declared_type(info_, yc->index),
+                      Side::Right);
     }
     if (xc) {
       if (y->is<S::CustomTypeS>()) internal_error("named custom type in a type comparison");
-      return expanded(VType(*x), VType(*y), declared_type(info_, xc->index), VType(*y));
+      return expanded(VType(*x), VType(*y), declared_type(info_, xc->index), VType(*y),
+                      Side::Left);
     }
 
     if (x->is<S::CustomTypeS>() || y->is<S::CustomTypeS>())
@@ -288,17 +332,17 @@ class Fitter {
       auto* yt = y->as<S::Tuple>();
       if (xt->positions.size() != yt->positions.size()) return false;
       for (size_t i = 0; i < xt->positions.size(); ++i)
-        if (!fits(xt->positions[i], yt->positions[i])) return false;
+        if (!parts_fit(xt->positions[i], yt->positions[i])) return false;
       return true;
     }
-    if (auto* xl = x->as<S::List>()) return fits(xl->element, y->as<S::List>()->element);
-    if (auto* xth = x->as<S::Thread>()) return fits(xth->result, y->as<S::Thread>()->result);
+    if (auto* xl = x->as<S::List>()) return parts_fit(xl->element, y->as<S::List>()->element);
+    if (auto* xth = x->as<S::Thread>()) return parts_fit(xth->result, y->as<S::Thread>()->result);
     if (auto* xf = x->as<S::Function>()) {
       const auto& ts = y->as<S::Function>()->signatures;
       for (const S::Signature& s : xf->signatures) {
         bool partner = false;
         for (const S::Signature& t : ts) {
-          if (s.args == t.args && fits(s.out, t.out)) {
+          if (s.args == t.args && parts_fit(s.out, t.out)) {
             partner = true;
             break;
           }
@@ -311,7 +355,9 @@ class Fitter {
   }
 
   const GlobalScriptInfo& info_;
-  std::vector<std::pair<VType, VType>> under_way_;
+  std::vector<UnderWay> under_way_;
+  // Steps the left side has taken on the way to the current comparison.
+  size_t left_moves_ = 0;
 };
 
 }  // namespace
