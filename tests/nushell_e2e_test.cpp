@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,13 +42,17 @@ class Nushell : public testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // Runs `commands` in a fresh Nushell after registering the plugin.
+  // Runs `commands` in a fresh Nushell after registering the plugin. A run
+  // that hangs is killed after a minute and fails its test.
   ProcessResult nu(const std::string& commands) {
     std::string script = "register " + std::string(VELK_PLUGIN_PATH) + "; " + commands;
-    return run_process({nu_, "--no-std-lib", "--config", (dir_ / "config.nu").string(),
-                        "--env-config", (dir_ / "env.nu").string(), "--plugin-config",
-                        (dir_ / "plugin.nu").string(), "-c", script},
-                       "", {{"XDG_CONFIG_HOME", (dir_ / "xdg").string()}});
+    ProcessResult r = run_process({nu_, "--no-std-lib", "--config", (dir_ / "config.nu").string(),
+                                   "--env-config", (dir_ / "env.nu").string(), "--plugin-config",
+                                   (dir_ / "plugin.nu").string(), "-c", script},
+                                  "", {{"XDG_CONFIG_HOME", (dir_ / "xdg").string()}}, false,
+                                  std::chrono::seconds(60));
+    EXPECT_FALSE(r.timed_out) << "Nushell did not end: " << commands;
+    return r;
   }
 
   std::string write_script(const std::string& name, const std::string& text) {
