@@ -97,6 +97,28 @@ TEST_F(Nushell, ErrorValues) {
             "Span { start: 0, end: 0 } }\", \"FileNotFound(Span { start: 0, end: 0 })\"]\n");
 }
 
+// Nushell stops reading an answer nested deeper than it decodes, then waits
+// for the plugin to end; an answer larger than a pipe holds would leave the
+// plugin waiting to write the rest. Such a result comes back as an error
+// value instead: the deepest list Nushell reads still comes as itself.
+TEST_F(Nushell, ResultNestedTooDeeplyIsAnErrorValue) {
+  const std::string large_and_deep =
+      "type n []/[n]\nx: n = []\nfor i 600 x = [x]\ns = \"a\"\nfor i 17 s = add(s s)\n[x s]";
+  const std::string deep_variant = "type e []/V(e)\nx: e = []\nfor i 511 x = V: x\nx";
+  const std::string deepest_readable = "type n []/[n]\nx: n = []\nfor i 510 x = [x]\nx";
+  auto caught = [](const std::string& script) {
+    return "(try { velk-nu -e '" + script + "' } catch {|e| $e.debug })";
+  };
+  ProcessResult r = nu("[" + caught(large_and_deep) + " " + caught(deep_variant) +
+                       " (velk-nu -e '" + deepest_readable + "' | describe | str length)] | to nuon");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string error = "\"IncorrectValue { msg: \\\"" + kTooDeepMessage +
+                            "\\\", span: Span { start: 0, end: 0 } }\"";
+  // "list<" 510 times, "list<any>", ">" 510 times.
+  const size_t deepest_type_length = 510 * 5 + 9 + 510;
+  EXPECT_EQ(r.out, "[" + error + ", " + error + ", " + std::to_string(deepest_type_length) + "]\n");
+}
+
 TEST_F(Nushell, LabelledErrorFailsTheCall) {
   ProcessResult r = nu("velk-nu -e '1' (1)");
   EXPECT_EQ(r.status, 1);

@@ -88,6 +88,12 @@ Reply parse_reply(const std::string& out);
 // 0..0, shows as "<bad ...>".
 std::string value_text(const Msg& value);
 
+// The message of the error value answered for a result nested too deeply
+// for Nushell to read.
+inline const std::string kTooDeepMessage =
+    "The result is nested too deeply for Nushell to read: Nushell decodes at most 1023 levels of "
+    "nesting, and each nested list or record takes two.";
+
 // A labelled error answer: "label | msg | span" (span "none" or "s..e").
 std::string error_text(const Msg& payload);
 
