@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the request reader and decoder, then to the
-// argument readers of a decoded call, as the plugin does with its input.
+// argument readers of a decoded call, as the plugin does with its input;
+// the call's input value is encoded as an answer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           auto args = info->call.opt_strings(1);
           if (auto* error = std::get_if<ShellError>(&args)) encode_error_response(LabeledError::from(*error));
           for (const auto& value : info->call.positional) type_name(value);
+          encode_value_response(info->input);
           info->call.has_flag("execute");
         }
       }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,13 +42,17 @@ class Nushell : public testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // Runs `commands` in a fresh Nushell after registering the plugin.
+  // Runs `commands` in a fresh Nushell after registering the plugin. A run
+  // that hangs is killed after a minute and fails its test.
   ProcessResult nu(const std::string& commands) {
     std::string script = "register " + std::string(VELK_PLUGIN_PATH) + "; " + commands;
-    return run_process({nu_, "--no-std-lib", "--config", (dir_ / "config.nu").string(),
-                        "--env-config", (dir_ / "env.nu").string(), "--plugin-config",
-                        (dir_ / "plugin.nu").string(), "-c", script},
-                       "", {{"XDG_CONFIG_HOME", (dir_ / "xdg").string()}});
+    ProcessResult r = run_process({nu_, "--no-std-lib", "--config", (dir_ / "config.nu").string(),
+                                   "--env-config", (dir_ / "env.nu").string(), "--plugin-config",
+                                   (dir_ / "plugin.nu").string(), "-c", script},
+                                  "", {{"XDG_CONFIG_HOME", (dir_ / "xdg").string()}}, false,
+                                  std::chrono::seconds(60));
+    EXPECT_FALSE(r.timed_out) << "Nushell did not end: " << commands;
+    return r;
   }
 
   std::string write_script(const std::string& name, const std::string& text) {
@@ -90,6 +95,28 @@ TEST_F(Nushell, ErrorValues) {
             "[error, \"IncorrectValue { msg: \\\"Couldn't compile velk, error: failed to compile: "
             "Wrong arguments for builtin function \\\\\\\"add\\\\\\\": int string.\\\", span: "
             "Span { start: 0, end: 0 } }\", \"FileNotFound(Span { start: 0, end: 0 })\"]\n");
+}
+
+// Nushell stops reading an answer nested deeper than it decodes, then waits
+// for the plugin to end; an answer larger than a pipe holds would leave the
+// plugin waiting to write the rest. Such a result comes back as an error
+// value instead: the deepest list Nushell reads still comes as itself.
+TEST_F(Nushell, ResultNestedTooDeeplyIsAnErrorValue) {
+  const std::string large_and_deep =
+      "type n []/[n]\nx: n = []\nfor i 600 x = [x]\ns = \"a\"\nfor i 17 s = add(s s)\n[x s]";
+  const std::string deep_variant = "type e []/V(e)\nx: e = []\nfor i 511 x = V: x\nx";
+  const std::string deepest_readable = "type n []/[n]\nx: n = []\nfor i 510 x = [x]\nx";
+  auto caught = [](const std::string& script) {
+    return "(try { velk-nu -e '" + script + "' } catch {|e| $e.debug })";
+  };
+  ProcessResult r = nu("[" + caught(large_and_deep) + " " + caught(deep_variant) +
+                       " (velk-nu -e '" + deepest_readable + "' | describe | str length)] | to nuon");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string error = "\"IncorrectValue { msg: \\\"" + kTooDeepMessage +
+                            "\\\", span: Span { start: 0, end: 0 } }\"";
+  // "list<" 510 times, "list<any>", ">" 510 times.
+  const size_t deepest_type_length = 510 * 5 + 9 + 510;
+  EXPECT_EQ(r.out, "[" + error + ", " + error + ", " + std::to_string(deepest_type_length) + "]\n");
 }
 
 TEST_F(Nushell, LabelledErrorFailsTheCall) {

@@ -172,6 +172,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"pipeline_input_is_ignored",
              call_request({nu_string("7")}, true, nu_list({nu_int(1)}, 0, 3)), "7"}));
 
+const std::string kDeepList = "type n []/[n]\nx: n = []\nfor i ";
+
+// Nushell reads at most 511 nested lists; a deeper result would leave it
+// unable to read the answer (it then waits for the plugin to end).
+INSTANTIATE_TEST_SUITE_P(
+    Nesting, PluginAnswers,
+    testing::Values(
+        Case{"deepest_list_nushell_reads", velk_call(kDeepList + "510 x = [x]\nx", true),
+             std::string(511, '[') + std::string(511, ']')},
+        Case{"one_list_deeper", velk_call(kDeepList + "511 x = [x]\nx", true),
+             "error IncorrectValue \"" + kTooDeepMessage + "\""},
+        Case{"enum_variants_too_deep",
+             velk_call("type e []/V(e)\nx: e = []\nfor i 511 x = V: x\nx", true),
+             "error IncorrectValue \"" + kTooDeepMessage + "\""}));
+
 std::string example(const std::string& name) {
   return std::string(VELK_SOURCE_DIR) + "/examples/" + name;
 }

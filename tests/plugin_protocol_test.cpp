@@ -1,11 +1,16 @@
 // The plugin interface layer on its own: reading one message, decoding a
-// captured request, the argument readers and Nushell's type names.
+// captured request, the argument readers, Nushell's type names and the
+// nesting limit of answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "nushell_plugin/message_reader.h"
 #include "nushell_plugin/request.h"
+#include "nushell_plugin/response.h"
+#include "support/plugin_client.h"
 
 namespace nushell_plugin {
 namespace {
@@ -97,6 +102,66 @@ TEST(Request, TypeNameOfDeeplyNestedTables) {
     expected = "table<a: " + expected + ">";
   }
   EXPECT_EQ(type_name(v), expected);
+}
+
+// The deepest nesting of arrays in `m`, as Nushell's decoder counts it
+// (the maps of enum variants do not count).
+int array_depth(const velk_test::Msg& m) {
+  int deepest = 0;
+  if (const auto* a = std::get_if<velk_test::Msg::Array>(&m.v)) {
+    for (const auto& e : *a) deepest = std::max(deepest, array_depth(e));
+    return deepest + 1;
+  }
+  if (const auto* map = std::get_if<velk_test::Msg::Map>(&m.v)) {
+    for (const auto& [k, v] : *map) deepest = std::max({deepest, array_depth(k), array_depth(v)});
+  }
+  return deepest;
+}
+
+const std::string kTooDeep = "error IncorrectValue \"" + velk_test::kTooDeepMessage + "\"";
+
+struct DepthCase {
+  std::string name;
+  std::function<NuValue(NuValue)> wrap;  // one list or record around the value
+  NuValue innermost;
+  int depth;  // of the answer with 510 wraps, the most that Nushell 0.80 reads
+};
+
+// At the limit the answer goes out as it is; one wrap more, and it is the
+// error value that says so.
+TEST(Answer, NestedDeeperThanNushellReadsIsAnErrorValue) {
+  auto list = [](NuValue v) { return NuValue(NuValue::List{{std::move(v)}}); };
+  auto record = [](NuValue v) { return NuValue(NuValue::Record{{"a"}, {std::move(v)}}); };
+  auto variant = [](NuValue v) {
+    return NuValue(NuValue::Record{{"Enum", "Value"}, {NuValue::String{"V"}, std::move(v)}});
+  };
+  const std::vector<DepthCase> cases = {
+      {"empty list in lists", list, NuValue::List{}, 1022},
+      {"int in lists", list, NuValue::Int{1}, 1022},
+      // [Error: [IncorrectValue: [msg, span]]]: three levels of its own.
+      {"error in lists", list, NuValue::Error{{ShellError::IncorrectValue{"m", kNoSpan}}}, 1023},
+      // Its deepest level is the empty array of inner errors.
+      {"generic error in lists", list,
+       NuValue::Error{{ShellError::GenericError{"l", "m", std::nullopt}}}, 1023},
+      {"nothing in records", record, NuValue::Nothing{}, 1022},
+      {"empty list in enum variants", variant, NuValue::List{}, 1022},
+      {"error in enum variants", variant,
+       NuValue::Error{{ShellError::IncorrectValue{"m", kNoSpan}}}, 1023},
+  };
+  for (const auto& c : cases) {
+    NuValue v = c.innermost;
+    for (int i = 0; i < 510; ++i) v = c.wrap(std::move(v));
+    auto answer = velk_test::unpack(encode_value_response(v));
+    ASSERT_TRUE(answer) << c.name;
+    EXPECT_EQ(array_depth(*answer), c.depth) << c.name;
+    EXPECT_NE(velk_test::value_text(std::get<velk_test::Msg::Map>(answer->v)[0].second), kTooDeep)
+        << c.name;
+
+    auto deeper = velk_test::unpack(encode_value_response(c.wrap(std::move(v))));
+    ASSERT_TRUE(deeper) << c.name;
+    EXPECT_EQ(velk_test::value_text(std::get<velk_test::Msg::Map>(deeper->v)[0].second), kTooDeep)
+        << c.name;
+  }
 }
 
 }  // namespace

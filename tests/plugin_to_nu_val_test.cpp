@@ -73,15 +73,14 @@ TEST(ToNuVal, SharedPayloadsStayIntactForOtherHolders) {
   EXPECT_EQ(list.to_string(), "[\"kept\"]");
 }
 
-TEST(ToNuVal, VeryDeepValuesConvertAndEncodeWithoutDeepRecursion) {
+// Far deeper than Nushell reads: converted and freed without deep
+// recursion, and answered with the error value that says so.
+TEST(ToNuVal, VeryDeepValuesConvertWithoutDeepRecursion) {
   script::GlobalScriptInfo info;
   VData v = VData::integer(1);
-  constexpr int kDepth = 200000;
-  for (int i = 0; i < kDepth; ++i) v = VData::tuple({std::move(v)});
-  NuValue nu = to_nu_val(std::move(v), info);
-  std::string bytes = encode_value_response(nu);
-  // Each level: {"List": [[<inner>], [0, 0]]}.
-  EXPECT_GT(bytes.size(), static_cast<size_t>(kDepth) * 10);
+  for (int i = 0; i < 200000; ++i) v = VData::tuple({std::move(v)});
+  EXPECT_EQ(text(to_nu_val(std::move(v), info)),
+            "error IncorrectValue \"" + velk_test::kTooDeepMessage + "\"");
 }
 
 }  // namespace

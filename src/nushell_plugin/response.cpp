@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "nushell_plugin/answer_depth.h"
+
 namespace nushell_plugin {
 namespace {
 
@@ -16,6 +18,7 @@ struct Out {
   void write(const char* data, size_t size) { bytes.append(data, size); }
 };
 
+// Packs the pieces of an answer and counts their nesting as it goes.
 class Writer {
  public:
   Writer() : pk_(out_) {}
@@ -23,11 +26,24 @@ class Writer {
   void str(std::string_view s) {
     pk_.pack_str(static_cast<uint32_t>(s.size()));
     pk_.pack_str_body(s.data(), static_cast<uint32_t>(s.size()));
+    depth_.scalar();
   }
-  void array(size_t n) { pk_.pack_array(static_cast<uint32_t>(n)); }
-  void nil() { pk_.pack_nil(); }
-  void boolean(bool b) { b ? pk_.pack_true() : pk_.pack_false(); }
-  void integer(int64_t i) { pk_.pack_int64(i); }
+  void array(size_t n) {
+    pk_.pack_array(static_cast<uint32_t>(n));
+    depth_.array(n);
+  }
+  void nil() {
+    pk_.pack_nil();
+    depth_.scalar();
+  }
+  void boolean(bool b) {
+    b ? pk_.pack_true() : pk_.pack_false();
+    depth_.scalar();
+  }
+  void integer(int64_t i) {
+    pk_.pack_int64(i);
+    depth_.scalar();
+  }
   // Always a float 64: msgpack-cxx's pack_double writes a whole-numbered
   // double as an integer, which Nushell refuses where a float must stand.
   void floating(double d) {
@@ -35,10 +51,12 @@ class Writer {
     char bytes[9] = {'\xcb'};
     for (int i = 0; i < 8; ++i) bytes[1 + i] = static_cast<char>(bits >> (56 - 8 * i));
     out_.write(bytes, sizeof bytes);
+    depth_.scalar();
   }
   // A newtype, struct or tuple variant: { "name": <payload that follows> }.
   void variant(std::string_view name) {
     pk_.pack_map(1);
+    depth_.variant();
     str(name);
   }
   void span(const Span& s) {
@@ -49,7 +67,9 @@ class Writer {
   void opt_span(const std::optional<Span>& s) { s ? span(*s) : nil(); }
 
   void shell_error(const ShellError& error);
-  void value(const NuValue& root);
+  // False when the value nests deeper than Nushell reads; it is then
+  // written only in part.
+  bool value(const NuValue& root);
   void signature(const Signature& sig);
 
   std::string take() { return std::move(out_.bytes); }
@@ -57,6 +77,7 @@ class Writer {
  private:
   Out out_;
   msgpack::packer<Out> pk_;
+  AnswerDepth depth_;
 };
 
 void Writer::shell_error(const ShellError& error) {
@@ -104,15 +125,17 @@ void Writer::shell_error(const ShellError& error) {
   std::visit(Visitor{*this}, error.v);
 }
 
-// Writes a value of any depth with an explicit stack: each list or record
-// leaves its span to be written after its elements.
-void Writer::value(const NuValue& root) {
+// Walks a value of any depth with an explicit stack: each list or record
+// leaves its span to be written after its elements. Stops at the first
+// level too deep for Nushell.
+bool Writer::value(const NuValue& root) {
   struct Item {
     const NuValue* value;
     bool span_only;  // the closing span of a list or record
   };
   std::vector<Item> stack{{&root, false}};
   while (!stack.empty()) {
+    if (depth_.too_deep()) return false;
     Item item = stack.back();
     stack.pop_back();
     const NuValue& v = *item.value;
@@ -152,6 +175,7 @@ void Writer::value(const NuValue& root) {
       for (auto it = children->rbegin(); it != children->rend(); ++it) stack.push_back({&*it, false});
     }
   }
+  return !depth_.too_deep();
 }
 
 void Writer::signature(const Signature& sig) {
@@ -200,13 +224,23 @@ void Writer::signature(const Signature& sig) {
   array(0);        // examples
 }
 
+NuValue too_deep_error() {
+  return NuValue::Error{{ShellError::IncorrectValue{
+      "The result is nested too deeply for Nushell to read: Nushell decodes at most " +
+          std::to_string(kMaxAnswerDepth) +
+          " levels of nesting, and each nested list or record takes two.",
+      kNoSpan}}};
+}
+
 }  // namespace
 
 std::string encode_value_response(const NuValue& value) {
   Writer w;
   w.variant("Value");
-  w.value(value);
-  return w.take();
+  if (w.value(value)) return w.take();
+  // Nushell would stop reading at the level it cannot decode and wait for
+  // this process to end, while this process waits to write the rest.
+  return encode_value_response(too_deep_error());
 }
 
 std::string encode_error_response(const LabeledError& error) {

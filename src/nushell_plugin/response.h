@@ -13,6 +13,8 @@ namespace nushell_plugin {
 // The encoding announcement that starts the plugin's output.
 inline constexpr char kEncodingAnnouncement[] = "\x07msgpack";
 
+// A value nested deeper than Nushell decodes (kMaxAnswerDepth) is answered
+// with an incorrect-value error value that says so instead.
 std::string encode_value_response(const NuValue& value);
 std::string encode_error_response(const LabeledError& error);
 std::string encode_signature_response(const std::vector<Signature>& signatures);

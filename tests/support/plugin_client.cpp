@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -32,13 +33,31 @@ void write_all(int fd, const std::string& bytes) {
   }
 }
 
-void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+using Clock = std::chrono::steady_clock;
+
+// Reads both streams to their ends. Past `deadline` it calls `expire` once,
+// then reads on until the grace period after it is over.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err,
+           std::optional<Clock::time_point> deadline, const std::function<void()>& expire) {
+  constexpr auto kGrace = std::chrono::seconds(5);
   std::vector<pollfd> fds;
   if (out_fd >= 0) fds.push_back({out_fd, POLLIN, 0});
   fds.push_back({err_fd, POLLIN, 0});
   char buf[65536];
+  bool expired = false;
   while (!fds.empty()) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    int wait_ms = -1;
+    if (deadline) {
+      auto now = Clock::now();
+      if (!expired && now >= *deadline) {
+        expired = true;
+        expire();
+      }
+      auto until = expired ? *deadline + kGrace : *deadline;
+      if (expired && now >= until) return;
+      wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+    }
+    if (::poll(fds.data(), fds.size(), wait_ms) < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -57,7 +76,8 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 }  // namespace
 
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input,
-                          const std::map<std::string, std::string>& env, bool close_stdout) {
+                          const std::map<std::string, std::string>& env, bool close_stdout,
+                          std::optional<std::chrono::seconds> time_limit) {
   std::signal(SIGPIPE, SIG_IGN);
   ProcessResult result;
   int in[2], out[2], err[2];
@@ -104,7 +124,12 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     write_all(fd, input);
     ::close(fd);
   });
-  drain(out[0], err[0], result.out, result.err);
+  std::optional<Clock::time_point> deadline;
+  if (time_limit) deadline = Clock::now() + *time_limit;
+  drain(out[0], err[0], result.out, result.err, deadline, [&] {
+    result.timed_out = true;
+    ::kill(pid, SIGKILL);
+  });
   writer.join();
   if (out[0] >= 0) ::close(out[0]);
   ::close(err[0]);

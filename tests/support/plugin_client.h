@@ -3,6 +3,7 @@
 // and decodes the answer with a MessagePack reader of its own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,15 +20,19 @@ struct ProcessResult {
   int status = -1;  // exit status, or 128 + signal
   std::string out;
   std::string err;
+  bool timed_out = false;  // killed when its time was up
 };
 
 // Runs `argv` (argv[0] is the program's path) with `input` on its standard
 // input, which is then closed, and collects both output streams.
 // `close_stdout`: the program's standard output is a pipe whose reader has
-// already gone. `env` entries are added to the environment.
+// already gone. `env` entries are added to the environment. `time_limit`:
+// the program is killed when it has not ended by then (and its output is
+// read for a few seconds more at most, for children that hold the streams).
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input,
                           const std::map<std::string, std::string>& env = {},
-                          bool close_stdout = false);
+                          bool close_stdout = false,
+                          std::optional<std::chrono::seconds> time_limit = std::nullopt);
 
 // ---- A generic MessagePack tree ----
 
@@ -82,6 +87,12 @@ Reply parse_reply(const std::string& out);
 // A value that is not in Nushell's canonical form, or whose span is not
 // 0..0, shows as "<bad ...>".
 std::string value_text(const Msg& value);
+
+// The message of the error value answered for a result nested too deeply
+// for Nushell to read.
+inline const std::string kTooDeepMessage =
+    "The result is nested too deeply for Nushell to read: Nushell decodes at most 1023 levels of "
+    "nesting, and each nested list or record takes two.";
 
 // A labelled error answer: "label | msg | span" (span "none" or "s..e").
 std::string error_text(const Msg& payload);

@@ -1,0 +1,50 @@
+// How deeply an answer nests, counted the way Nushell counts while it
+// decodes the answer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace nushell_plugin {
+
+// Nushell 0.80 decodes an answer with rmp-serde 1.1.1. Its decoder starts
+// with a depth budget of 1024, spends one on entering each MessagePack array
+// (empty or not) and fails with "depth limit exceeded" when the budget runs
+// out; the one-entry maps that name an enum variant are read without
+// spending any. So an answer may nest at most 1023 arrays. Measured with
+// Nushell 0.80.0: 511 nested empty lists decode, 512 do not; an int in 510
+// nested lists decodes, in 511 it does not.
+inline constexpr int kMaxAnswerDepth = 1023;
+
+// Follows the containers of a MessagePack stream while it is written and
+// keeps the deepest nesting of arrays reached. Every piece written must be
+// reported, in order, for the count to know where each container ends.
+class AnswerDepth {
+ public:
+  // An array of `n` elements begins: one level until its elements are written.
+  void array(uint64_t n);
+  // The one-entry map of an enum variant begins: its name and its payload
+  // follow. It is no level.
+  void variant();
+  // A nil, bool, number or string was written.
+  void scalar() { element_done(); }
+
+  // Whether the stream so far nests deeper than Nushell reads.
+  bool too_deep() const { return deepest_ > kMaxAnswerDepth; }
+
+ private:
+  struct Open {
+    uint64_t left;  // elements (for a map: keys and values) still to come
+    bool is_level;
+  };
+  void open(uint64_t n, bool is_level);
+  // One element of the innermost open container is complete; containers it
+  // completes are elements of theirs in turn.
+  void element_done();
+
+  std::vector<Open> open_;
+  int depth_ = 0;
+  int deepest_ = 0;
+};
+
+}  // namespace nushell_plugin
