@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "script/utf8.h"
 #include "support/run_script.h"
@@ -89,6 +91,34 @@ TEST_F(SystemFiles, WriteCreatesParentsAndSaturates) {
   EXPECT_EQ(value("fs_write(\"" + path("a/b/c.bin/d") + "\" [1 ...])"),
             "Err: \"Not a directory (os error 20)\"");
   EXPECT_EQ(value("fs_read(\"" + path("a") + "\")"), "Err: \"Is a directory (os error 21)\"");
+}
+
+// Only the path's parent and its ancestors are created, never the path
+// itself, however it ends.
+TEST_F(SystemFiles, WriteToADirectoryPathCreatesOnlyItsParent) {
+  struct Case {
+    const char* path;
+    const char* error;
+    std::vector<const char*> dirs;  // what the write leaves in the test directory
+  } cases[] = {
+      {"newdir/", "Is a directory (os error 21)", {}},
+      {"a/b/", "Is a directory (os error 21)", {"a"}},
+      {"c/d/.", "No such file or directory (os error 2)", {"c"}},
+      {"e/f/..", "No such file or directory (os error 2)", {}},
+      {"g/./", "No such file or directory (os error 2)", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(value("fs_write(\"" + path(c.path) + "\" [65 ...])"),
+              std::string("Err: \"") + c.error + "\"")
+        << c.path;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+      left.push_back(fs::relative(entry.path(), dir_).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, std::vector<std::string>(c.dirs.begin(), c.dirs.end())) << c.path;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
 }
 
 TEST_F(SystemFiles, ListWritesPathsAsGiven) {

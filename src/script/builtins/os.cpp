@@ -39,6 +39,24 @@ class Fd {
   int fd_;
 };
 
+// The directory that must exist before `path` can be written: the path
+// without its last component, where trailing separators and "." components
+// count as no component. Empty where there is nothing to create: a path of
+// one component, or one ending in ".." (it names a directory, which the
+// write refuses anyway; creating what stands before the ".." would create
+// that very directory).
+std::string parent_to_create(std::string_view path) {
+  for (;;) {
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    const size_t cut = path.find_last_of('/');
+    const std::string_view last = path.substr(cut == std::string_view::npos ? 0 : cut + 1);
+    if (last == "..") return {};
+    if (cut == std::string_view::npos) return {};
+    path = path.substr(0, cut + 1);
+    if (last != ".") return std::string(path);
+  }
+}
+
 }  // namespace
 
 OsError os_error(int err) {
@@ -66,7 +84,7 @@ OrError<std::string> read_file(const std::string& path) {
 
 std::optional<OsError> write_file(const std::string& path, std::string_view bytes) {
   if (auto refused = refuse_nul(path)) return refused;
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string parent = parent_to_create(path);
   if (!parent.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(parent, ignored);

@@ -21,8 +21,9 @@ OsError os_error(int err);
 
 // Files (os.cpp). Paths holding a NUL byte are refused.
 OrError<std::string> read_file(const std::string& path);
-// Creates the missing parent directories first (ignoring failures there:
-// the write reports the problem), then replaces the file's content.
+// Creates the missing directories of the path's parent first, never the
+// path itself (ignoring failures there: the write reports the problem), then
+// replaces the file's content.
 std::optional<OsError> write_file(const std::string& path, std::string_view bytes);
 // Entry names in the system's order, without "." and "..".
 OrError<std::vector<std::string>> list_directory(const std::string& path);
