@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
+#include <vector>
 
+#include "script/builtins/os.h"
 #include "script/utf8.h"
 #include "support/run_script.h"
 
@@ -56,6 +62,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"fs_read(\"/no/such/file\")", "Err: \"No such file or directory (os error 2)\""},
         Case{"fs_list(\"/no/such/dir\")", "Err: \"No such file or directory (os error 2)\""}));
 
+// The pause each argument asks for, without sleeping it: nothing shortens a
+// pause the platform can hold.
+TEST(SystemSleep, PauseIsTheWholeTimeAsked) {
+  using script::builtins::Pause;
+  using script::builtins::pause_of_float;
+  using script::builtins::pause_of_int;
+  using std::chrono::nanoseconds;
+  using std::chrono::seconds;
+  const auto longest = seconds::max();
+  EXPECT_EQ(pause_of_int(100000), (Pause{seconds(100000), {}}));
+  EXPECT_EQ(pause_of_int(std::numeric_limits<int64_t>::max()), (Pause{longest, {}}));
+  EXPECT_EQ(pause_of_int(0), Pause{});
+  EXPECT_EQ(pause_of_int(-5), Pause{});
+  EXPECT_EQ(pause_of_float(100000.5), (Pause{seconds(100000), nanoseconds(500000000)}));
+  EXPECT_EQ(pause_of_float(0.25), (Pause{{}, nanoseconds(250000000)}));
+  EXPECT_EQ(pause_of_float(1e-9), (Pause{{}, nanoseconds(1)}));
+  EXPECT_EQ(pause_of_float(2.9999999999), (Pause{seconds(3), {}}));  // rounds up a whole second
+  EXPECT_EQ(pause_of_float(1e18), (Pause{seconds(1'000'000'000'000'000'000), {}}));
+  EXPECT_EQ(pause_of_float(1e19), (Pause{longest, {}}));
+  EXPECT_EQ(pause_of_float(std::numeric_limits<double>::infinity()), (Pause{longest, {}}));
+  EXPECT_EQ(pause_of_float(-1.5), Pause{});
+  EXPECT_EQ(pause_of_float(-std::numeric_limits<double>::infinity()), Pause{});
+  EXPECT_EQ(pause_of_float(std::nan("")), Pause{});
+}
+
 // Big outputs on both pipes at once must not stall the child.
 TEST(SystemCommand, CollectsLargeOutputsOnBothStreams) {
   auto v = script_value(
@@ -89,6 +120,34 @@ TEST_F(SystemFiles, WriteCreatesParentsAndSaturates) {
   EXPECT_EQ(value("fs_write(\"" + path("a/b/c.bin/d") + "\" [1 ...])"),
             "Err: \"Not a directory (os error 20)\"");
   EXPECT_EQ(value("fs_read(\"" + path("a") + "\")"), "Err: \"Is a directory (os error 21)\"");
+}
+
+// Only the path's parent and its ancestors are created, never the path
+// itself, however it ends.
+TEST_F(SystemFiles, WriteToADirectoryPathCreatesOnlyItsParent) {
+  struct Case {
+    const char* path;
+    const char* error;
+    std::vector<const char*> dirs;  // what the write leaves in the test directory
+  } cases[] = {
+      {"newdir/", "Is a directory (os error 21)", {}},
+      {"a/b/", "Is a directory (os error 21)", {"a"}},
+      {"c/d/.", "No such file or directory (os error 2)", {"c"}},
+      {"e/f/..", "No such file or directory (os error 2)", {}},
+      {"g/./", "No such file or directory (os error 2)", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(value("fs_write(\"" + path(c.path) + "\" [65 ...])"),
+              std::string("Err: \"") + c.error + "\"")
+        << c.path;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+      left.push_back(fs::relative(entry.path(), dir_).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, std::vector<std::string>(c.dirs.begin(), c.dirs.end())) << c.path;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
 }
 
 TEST_F(SystemFiles, ListWritesPathsAsGiven) {

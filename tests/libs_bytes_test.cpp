@@ -1,13 +1,51 @@
 // The value byte encoding: every tag both ways, round trips, and every way
 // an answer can be broken, on bytes held in memory.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <optional>
 
 #include "libs/bytes.h"
 #include "libs/pipe_io.h"
+
+// Live and peak bytes taken through operator new, for the test that a long
+// line is read in bounded memory. ThreadSanitizer's runtime defines operator
+// new itself; there the test is skipped.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELK_OWN_RUNTIME_NEW 1
+#endif
+#endif
+
+namespace {
+std::atomic<size_t> live_bytes{0};
+std::atomic<size_t> peak_bytes{0};
+}  // namespace
+
+#ifndef VELK_OWN_RUNTIME_NEW
+void* operator new(size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  const size_t size = malloc_usable_size(p);
+  const size_t now = live_bytes.fetch_add(size) + size;
+  size_t peak = peak_bytes.load();
+  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  live_bytes.fetch_sub(malloc_usable_size(p));
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+#endif
 
 namespace {
 
@@ -99,8 +137,6 @@ TEST(DataFromBytes, EveryTag) {
       {"6Infinity\n", "inf"},
       {"6nan\n", "NaN"},
       {"61e3\n", "1000"},
-      {"6.5\n", "0.5"},
-      {"65.\n", "5"},
       {"61e400\n", "inf"},
       {"6-0\n", "-0"},
       {"\"" + be(2) + "hi", "\"hi\""},
@@ -166,9 +202,132 @@ TEST(DataFromBytes, BrokenAnswers) {
       {"60x10\n", "a library sent a float text that is not a decimal number: '0x10'"},
       {"6.\n", "a library sent a float text that is not a decimal number: '.'"},
       {"61e\n", "a library sent a float text that is not a decimal number: '1e'"},
-      {"2" + std::string(5000, '1') + "\n", "a library sent an integer text longer than 4096 bytes"},
+      {"2" + std::string(5000, '1') + "\n",
+       "a library sent an integer text that is not a 64-bit decimal integer: '" +
+           std::string(64, '1') + "...' (5000 bytes)"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), "error: " + c.message) << c.bytes;
+}
+
+// Text forms of any length: what matters is the number the text writes.
+TEST(DataFromBytes, LongIntTexts) {
+  const std::string zeros(5000, '0');
+  struct Case {
+    std::string text;
+    std::optional<int64_t> value;  // absent: refused
+  } cases[] = {
+      {zeros + "42", 42},
+      {"+" + zeros, 0},
+      {"-" + zeros + "9223372036854775808", std::numeric_limits<int64_t>::min()},
+      {zeros + "9223372036854775807", std::numeric_limits<int64_t>::max()},
+      {"1111111111111111111", 1111111111111111111},  // 19 digits
+      {"-9223372036854775809", std::nullopt},
+      {"9223372036854775808", std::nullopt},
+      {"10000000000000000000", std::nullopt},  // 20 significant digits
+      {zeros + "1" + zeros, std::nullopt},
+      {"1e3", std::nullopt},
+      {"1.0", std::nullopt},
+      {"+", std::nullopt},
+      {"-+1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string value = decode("2" + c.text + "\n");
+    if (c.value)
+      EXPECT_EQ(value, std::to_string(*c.value)) << c.text.substr(0, 80);
+    else
+      EXPECT_EQ(value.rfind("error: a library sent an integer text that is not", 0), 0u)
+          << c.text.substr(0, 80) << " gave " << value;
+  }
+}
+
+// A float text, or nothing when it is refused.
+std::optional<double> read_float(const std::string& text) {
+  BufferedReader in = BufferedReader::over_bytes("6" + text + "\n");
+  auto r = libs::data_from_bytes(in);
+  const auto* v = std::get_if<VData>(&r);
+  if (!v) return std::nullopt;
+  return v->as<script::VDataEnum::Float>()->value;
+}
+
+TEST(DataFromBytes, LongFloatTexts) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string zeros(5000, '0');
+  // 1 + 2^-53 exactly: the halfway point between 1 and the next double.
+  const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
+  struct Case {
+    std::string text;
+    double value;
+  } cases[] = {
+      {zeros + "2.5", 2.5},
+      {"0." + zeros + "25e5001", 2.5},
+      {"1" + zeros + "e-5000", 1.0},
+      {"1e" + zeros + "3", 1000.0},
+      {"0." + std::string(100000, '3'), 1.0 / 3},
+      {"1" + std::string(308, '0'), 1e308},
+      {"1" + std::string(309, '0'), inf},
+      {"2e" + std::string(1000000, '9'), inf},
+      {"-2e" + std::string(1000000, '9'), -inf},
+      {"2e-" + std::string(1000000, '9'), 0.0},
+      {"-1e-400", -0.0},
+      {"0e99999999999999999999999", 0.0},
+      {"-" + zeros, -0.0},
+      {std::string(100000, '9') + "e-100000", 1.0},
+      // Ties to even, decided also by digits far beyond the kept ones.
+      {halfway, 1.0},
+      {halfway + std::string(1000, '0'), 1.0},
+      {halfway + std::string(1000, '0') + "1", 1.0000000000000002},
+      {"4.9406564584124654e-324", 5e-324},
+      {"+INFINITY", inf},
+      {"-Inf", -inf},
+  };
+  for (const Case& c : cases) {
+    std::optional<double> value = read_float(c.text);
+    ASSERT_TRUE(value) << c.text.substr(0, 80);
+    EXPECT_EQ(*value, c.value) << c.text.substr(0, 80);
+    EXPECT_EQ(std::signbit(*value), std::signbit(c.value)) << c.text.substr(0, 80);
+  }
+  ASSERT_TRUE(read_float("-nan"));
+  EXPECT_TRUE(std::isnan(*read_float("-nan")));
+}
+
+// Lines far longer than any buffer: the reader keeps none of them.
+TEST(DataFromBytes, LongLinesReadInBoundedMemory) {
+  const size_t probe_before = live_bytes.load();
+  void* volatile probe = ::operator new(size_t{1} << 20);
+  const bool counted = live_bytes.load() - probe_before >= size_t{1} << 20;
+  ::operator delete(probe);
+  if (!counted) GTEST_SKIP() << "operator new is not this test's here";
+  const size_t length = size_t{16} << 20;
+  const std::string zeros(length, '0');
+  struct Case {
+    std::string bytes;
+    const char* value;
+  } cases[] = {
+      {"2" + zeros + "42\n", "42"},
+      {"60." + zeros + "1e" + std::to_string(length + 1) + "\n", "1"},
+  };
+  for (Case& c : cases) {
+    BufferedReader in = BufferedReader::over_bytes(std::move(c.bytes));
+    const size_t before = live_bytes.load();
+    peak_bytes.store(before);
+    auto r = libs::data_from_bytes(in);
+    EXPECT_LT(peak_bytes.load() - before, size_t{64} << 10) << c.value;
+    ASSERT_TRUE(std::holds_alternative<VData>(r)) << c.value;
+    EXPECT_EQ(std::get<VData>(r).to_string(), c.value);
+  }
+}
+
+TEST(DataFromBytes, FloatTextGrammar) {
+  // Digits before a point and after it; a sign only in front and after the
+  // exponent's mark; words spelt out whole.
+  for (const char* text : {"", "+", "-", ".5", "5.", "1.2.3", "1e", "1e+", "e5", "1e5.5", "1 ",
+                           " 1", "+-1", "1_000", "0x10", "infinit", "infinityy", "nana", "in f",
+                           "1e-+5", "1\r"}) {
+    EXPECT_FALSE(read_float(text)) << "'" << text << "'";
+  }
+  EXPECT_EQ(read_float("+1.5E+2"), 150.0);
+  EXPECT_EQ(read_float("-0.5e-1"), -0.05);
+  EXPECT_EQ(read_float("007"), 7.0);
 }
 
 TEST(DataFromBytes, DeepNestingNeedsNoStack) {

@@ -135,8 +135,8 @@ TEST_F(LibTest, EveryAnswerTag) {
   auto lib = start("ok");
   const char* expected[] = {"false", "true", "-1", "-17", "2.5", "2.5", "\"hi\"",
                             ("\"a\xEF\xBF\xBD" "b\""), "[3 \"x\" true]", "[1 2 ...]", "7: 3", "42",
-                            "-inf", "1000", "[[[...]]]"};
-  for (int64_t k = 0; k < 15; ++k)
+                            "-inf", "1000", "[[[...]]]", "-42", "2.5"};
+  for (int64_t k = 0; k < 17; ++k)
     EXPECT_EQ(lib->call(2, {VData::integer(k)}).to_string(), expected[k]) << k;
 }
 
@@ -212,7 +212,7 @@ TEST_F(LibTest, BrokenAnswersStop) {
       {103, "output ended while reading the bytes of a string"},
       {104, "float text that is not a decimal number: 'nan\\?'"},
       {105, "string of 18446744073709551615 bytes, more than can be stored"},
-      {106, "integer text longer than 4096 bytes"},
+      {106, "integer text that is not a 64-bit decimal integer: '1+\\.\\.\\.' \\(5000 bytes\\)"},
   };
   for (const Case& c : cases) {
     auto lib = start("ok");

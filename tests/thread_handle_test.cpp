@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "script/fatal.h"
@@ -48,17 +49,26 @@ TEST(ThreadHandle, ResultReferencesShareTheCell) {
 }
 
 TEST(ThreadHandle, UnawaitedThreadIsDetached) {
-  std::atomic<bool> release{false};
+  // Shared, not on this stack: the thread may outlive the test when it fails.
+  auto release = std::make_shared<std::atomic<bool>>(false);
   auto done = std::make_shared<std::atomic<bool>>(false);
   {
-    auto handle = start_script_thread([&release, done] {
-      while (!release.load()) std::this_thread::sleep_for(1ms);
+    auto handle = start_script_thread([release, done] {
+      // Gives up waiting in the end, so that a drop that joins returns
+      // (and is caught below) instead of hanging.
+      const auto give_up = std::chrono::steady_clock::now() + 10s;
+      while (!release->load() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(1ms);
       done->store(true);
       return VData();
     });
-  }  // the last handle goes while the thread runs
-  release.store(true);
-  while (!done->load()) std::this_thread::sleep_for(1ms);
+  }  // the last handle goes while the thread waits
+  EXPECT_FALSE(done->load()) << "dropping the handle waited for the thread";
+  release->store(true);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done->load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(done->load()) << "the detached thread did not run on";
 }
 
 TEST(ThreadHandleDeathTest, StoppedThreadStopsItsWaiter) {

@@ -1,15 +1,14 @@
 #include "libs/bytes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#include "script/utf8.h"
+#include "libs/number_line.h"
 #include "parse/file.h"
+#include "script/utf8.h"
 
 namespace libs {
 namespace {
@@ -18,7 +17,6 @@ using script::VData;
 using script::VDataEnum;
 
 constexpr size_t kStringPiece = 64 * 1024;
-constexpr size_t kNumberLineLimit = 4096;
 
 void put_u64(std::string& out, uint64_t n) {
   for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xFF);
@@ -202,78 +200,42 @@ class Reader {
     return VData::string(script::decode_utf8_lossy(bytes));
   }
 
-  bool number_line(std::string& text, const char* what) {
-    switch (in_.read_line(text, kNumberLineLimit)) {
-      case BufferedReader::LineStatus::Ok: text.pop_back(); return true;
-      case BufferedReader::LineStatus::End: return true;  // the text ends with the output
-      case BufferedReader::LineStatus::Error: return check(ReadStatus::Error, what);
-      case BufferedReader::LineStatus::TooLong:
-        fail(std::string("a library sent ") + what + " longer than " +
-             std::to_string(kNumberLineLimit) + " bytes");
-        return false;
+  // Streams the rest of the line, without its line feed, into `line`; the
+  // output's end also ends the line.
+  bool number_line(NumberLine& line, const char* what) {
+    for (;;) {
+      uint8_t c;
+      switch (in_.read_byte(c)) {
+        case ReadStatus::Ok:
+          if (c == '\n') return true;
+          line.add(static_cast<char>(c));
+          break;
+        case ReadStatus::End: return true;
+        case ReadStatus::Error: return check(ReadStatus::Error, what);
+      }
     }
-    return false;
   }
 
   std::optional<VData> text_int() {
-    std::string text;
-    if (!number_line(text, "an integer text")) return std::nullopt;
-    std::string_view digits = text;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    int64_t value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    bool ok = ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() &&
-              digits.front() != '+' && !(digits.front() == '-' && text.front() == '+');
-    if (!ok) {
-      fail("a library sent an integer text that is not a 64-bit decimal integer: '" +
-           script::decode_utf8_lossy(text) + "'");
+    NumberLine line;
+    if (!number_line(line, "an integer text")) return std::nullopt;
+    std::optional<int64_t> value = line.as_int();
+    if (!value) {
+      fail("a library sent an integer text that is not a 64-bit decimal integer: " + line.quoted());
       return std::nullopt;
     }
-    return VData::integer(value);
+    return VData::integer(*value);
   }
 
   std::optional<VData> text_float() {
-    std::string text;
-    if (!number_line(text, "a float text")) return std::nullopt;
-    std::optional<double> value = parse_float(text);
+    NumberLine line;
+    if (!number_line(line, "a float text")) return std::nullopt;
+    std::optional<double> value = line.as_float();
     if (!value) {
-      fail("a library sent a float text that is not a decimal number: '" + script::decode_utf8_lossy(text) +
-           "'");
+      fail("a library sent a float text that is not a decimal number: " + line.quoted());
       return std::nullopt;
     }
     return VData::floating(*value);
-  }
-
-  // Sign, then digits with an optional fraction and exponent, or one of the
-  // words inf, infinity and nan in any letter case.
-  static std::optional<double> parse_float(const std::string& text) {
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::string rest = text.substr(i);
-    std::string lower;
-    for (char c : rest) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    bool word = lower == "inf" || lower == "infinity" || lower == "nan";
-    if (!word) {
-      size_t k = 0, digits = 0;
-      while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9') ++k, ++digits;
-      if (k < rest.size() && rest[k] == '.') {
-        ++k;
-        while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9') ++k, ++digits;
-      }
-      if (digits == 0) return std::nullopt;
-      if (k < rest.size() && (rest[k] == 'e' || rest[k] == 'E')) {
-        ++k;
-        if (k < rest.size() && (rest[k] == '+' || rest[k] == '-')) ++k;
-        size_t exp_digits = 0;
-        while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9') ++k, ++exp_digits;
-        if (exp_digits == 0) return std::nullopt;
-      }
-      if (k != rest.size()) return std::nullopt;
-    }
-    // The text is checked; strtod (C locale) also rounds overflow to
-    // infinity and underflow to zero.
-    double value = std::strtod(rest.c_str(), nullptr);
-    return text[0] == '-' ? -value : value;
   }
 
   bool byte(uint8_t& out, const char* what) { return check(in_.read_byte(out), what); }

@@ -137,6 +137,9 @@ std::string canned_answer(int64_t k) {
     case 12: return "6-inf\n";
     case 13: return "61e3\n";
     case 14: return "t+t+l\n\n\n";
+    // Text forms far longer than the read buffer.
+    case 15: return "2-" + std::string(100000, '0') + "42\n";
+    case 16: return "60." + std::string(100000, '0') + "25e100001\n";
     // Broken answers.
     case 100: return "Z";
     case 101: out("1"); out(std::string(3, '\0')); std::_Exit(0);

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace script::builtins {
 namespace {
@@ -39,6 +41,24 @@ class Fd {
   int fd_;
 };
 
+// The directory that must exist before `path` can be written: the path
+// without its last component, where trailing separators and "." components
+// count as no component. Empty where there is nothing to create: a path of
+// one component, or one ending in ".." (it names a directory, which the
+// write refuses anyway; creating what stands before the ".." would create
+// that very directory).
+std::string parent_to_create(std::string_view path) {
+  for (;;) {
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    const size_t cut = path.find_last_of('/');
+    const std::string_view last = path.substr(cut == std::string_view::npos ? 0 : cut + 1);
+    if (last == "..") return {};
+    if (cut == std::string_view::npos) return {};
+    path = path.substr(0, cut + 1);
+    if (last != ".") return std::string(path);
+  }
+}
+
 }  // namespace
 
 OsError os_error(int err) {
@@ -66,7 +86,7 @@ OrError<std::string> read_file(const std::string& path) {
 
 std::optional<OsError> write_file(const std::string& path, std::string_view bytes) {
   if (auto refused = refuse_nul(path)) return refused;
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string parent = parent_to_create(path);
   if (!parent.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(parent, ignored);
@@ -86,6 +106,39 @@ std::optional<OsError> write_file(const std::string& path, std::string_view byte
   }
   if (fd.close_now() != 0 && errno != EINTR) return os_error(errno);
   return std::nullopt;
+}
+
+Pause pause_of_int(int64_t seconds) {
+  if (seconds <= 0) return {};
+  return {std::chrono::seconds(seconds), {}};
+}
+
+Pause pause_of_float(double seconds) {
+  // `!(x > 0)` also catches NaN.
+  if (!(seconds > 0)) return {};
+  constexpr auto kLongest = std::chrono::seconds::max();
+  // 2^63, the first double beyond the int64 seconds a duration holds.
+  constexpr double kBeyond = 9223372036854775808.0;
+  if (seconds >= kBeyond) return {kLongest, {}};
+  const double whole = std::floor(seconds);
+  Pause pause{std::chrono::seconds(static_cast<int64_t>(whole)),
+              std::chrono::nanoseconds(std::llround((seconds - whole) * 1e9))};
+  if (pause.nanoseconds >= std::chrono::seconds(1)) {
+    pause.seconds += std::chrono::seconds(1);
+    pause.nanoseconds -= std::chrono::seconds(1);
+  }
+  return pause;
+}
+
+void sleep_for(Pause pause) {
+  // Pieces of a day: far within what one nanosleep holds on any platform.
+  constexpr std::chrono::seconds kPiece = std::chrono::hours(24);
+  while (pause.seconds > kPiece) {
+    std::this_thread::sleep_for(kPiece);
+    pause.seconds -= kPiece;
+  }
+  std::this_thread::sleep_for(pause.seconds);
+  std::this_thread::sleep_for(pause.nanoseconds);
 }
 
 OrError<std::vector<std::string>> list_directory(const std::string& path) {

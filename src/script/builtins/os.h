@@ -2,6 +2,8 @@
 // failure comes back as the system's text, for the script's "Err" value.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,11 +23,29 @@ OsError os_error(int err);
 
 // Files (os.cpp). Paths holding a NUL byte are refused.
 OrError<std::string> read_file(const std::string& path);
-// Creates the missing parent directories first (ignoring failures there:
-// the write reports the problem), then replaces the file's content.
+// Creates the missing directories of the path's parent first, never the
+// path itself (ignoring failures there: the write reports the problem), then
+// replaces the file's content.
 std::optional<OsError> write_file(const std::string& path, std::string_view bytes);
 // Entry names in the system's order, without "." and "..".
 OrError<std::vector<std::string>> list_directory(const std::string& path);
+
+// Sleeping (os.cpp). A pause in whole seconds and the nanoseconds beyond,
+// so that any int of seconds is held exactly.
+struct Pause {
+  std::chrono::seconds seconds{0};
+  std::chrono::nanoseconds nanoseconds{0};  // below one second
+  bool operator==(const Pause&) const = default;
+};
+// n seconds; none for a negative n.
+Pause pause_of_int(int64_t seconds);
+// To the nanosecond; none for a negative or NaN value. An infinite value, or
+// one beyond the seconds the platform's durations hold, is the longest pause
+// they hold (for ever, in effect).
+Pause pause_of_float(double seconds);
+// Pauses the calling thread for the whole of `pause`, in pieces a single
+// system call can hold.
+void sleep_for(Pause pause);
 
 // Programs (process.cpp): run to completion without a shell, standard input
 // empty, both outputs captured whole.

@@ -1,11 +1,8 @@
 // Built-ins that reach the operating system: sleep, exit, fs_list, fs_read,
 // fs_write, bytes_to_string, string_to_bytes, run_command,
 // run_command_get_bytes. Failures of the system are "Err" values.
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "script/builtins/bytes.h"
@@ -21,11 +18,6 @@ namespace {
 
 using F = BuiltinFunction;
 
-// The longest pause `sleep` makes: a longer, infinite or otherwise
-// unrepresentable request is shortened to this; negative and NaN requests
-// do not pause.
-constexpr int64_t kMaxSleepSeconds = 24 * 60 * 60;
-
 VType bytes_type() { return list_of(int_type()); }
 
 VData err(const OsError& e) { return VData::err(e.text); }
@@ -38,18 +30,13 @@ const std::vector<VData>& list_elements(const VData& v, std::string_view who) {
 
 VData run_sleep(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   VData v = eval_arg(args, 0, table, info, "sleep");
-  std::chrono::nanoseconds pause{0};
   if (const auto* n = v.as<VDataEnum::Int>()) {
-    const int64_t seconds = n->value < 0 ? 0 : std::min(n->value, kMaxSleepSeconds);
-    pause = std::chrono::seconds(seconds);
+    sleep_for(pause_of_int(n->value));
   } else if (const auto* f = v.as<VDataEnum::Float>()) {
-    // `!(x > 0)` also catches NaN.
-    const double seconds = !(f->value > 0) ? 0.0 : std::min(f->value, double(kMaxSleepSeconds));
-    pause = std::chrono::nanoseconds(std::llround(seconds * 1e9));
+    sleep_for(pause_of_float(f->value));
   } else {
     wrong_kind("sleep", "of a value that isn't an int or a float");
   }
-  if (pause.count() > 0) std::this_thread::sleep_for(pause);
   return VData::empty_tuple();
 }
 
