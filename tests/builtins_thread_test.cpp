@@ -41,8 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"n = (a [int/string ...]) len(a)\nx = [1 2 3 ...]\nawait(thread(n x))", "3"},
         // four threads push to one list through references while another
         // keeps copying it out: no push is lost, and each copy stays as it was
-        // (the pushers share their local g, being one function)
-        Case{"l: [int ...] = [...]\n"
+        // (the pushers share their local g, being one function); the first
+        // pushes happen before any thread exists, without cell locks
+        Case{"l: [int ...] = [...]\nfor i 100 push(&l i)\n"
              "pusher = (r &[int ...]) for i 2000 { push(r i) g = get(r 0) }\n"
              "reader = (r &[int ...]) {\n n = 0\n"
              " for i 2000 { c = clone(r) m = len(c) push(&c 0) if lt(len(c) m) n = add(n 1) }\n"
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
              "p = [thread(pusher &l) thread(pusher &l) thread(pusher &l) thread(pusher &l)]\n"
              "q = thread(reader &l)\n"
              "for t p { await(t) [] }\n[len(l) await(q)]",
-             "[8000 0]"}));
+             "[8100 0]"}));
 
 TEST(ThreadTypes, ResultTypeFollowsTheArguments) {
   auto r = run_script(

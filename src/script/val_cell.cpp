@@ -10,29 +10,57 @@ namespace {
 
 constexpr size_t kShortPath = 16;
 
-void lock_cell(VariableCell& cell) {
-  if (CellLock::held_by_this_thread(cell)) internal_error("a variable cell was locked twice");
-  cell.mutex.lock();
-  cell.holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+std::atomic<bool> threads_started{false};
+
+// Its address identifies the thread in a cell's holder mark.
+thread_local const char holder_token = 0;
+
+// Cells this thread holds without their lock (no script thread had started).
+thread_local int unlocked_holds = 0;
+
+bool held_here(const VariableCell& cell) {
+  return cell.holder.load(std::memory_order_relaxed) == &holder_token;
 }
 
-void unlock_cell(VariableCell& cell) {
-  cell.holder.store(std::thread::id(), std::memory_order_relaxed);
-  cell.mutex.unlock();
+// Takes the cell: its lock once script threads exist. True when it locked.
+bool lock_cell(VariableCell& cell) {
+  if (held_here(cell)) internal_error("a variable cell was locked twice");
+  bool lock = threads_started.load(std::memory_order_relaxed);
+  if (lock) {
+    cell.mutex.lock();
+  } else {
+    ++unlocked_holds;
+  }
+  cell.holder.store(&holder_token, std::memory_order_relaxed);
+  return lock;
+}
+
+void unlock_cell(VariableCell& cell, bool locked) {
+  cell.holder.store(nullptr, std::memory_order_relaxed);
+  if (locked) {
+    cell.mutex.unlock();
+  } else {
+    --unlocked_holds;
+  }
 }
 
 thread_local int nesting = 0;
 
 }  // namespace
 
+bool script_threads_started() { return threads_started.load(std::memory_order_relaxed); }
+
+void note_script_thread_start() {
+  if (unlocked_holds != 0) internal_error("a script thread started while a cell was held");
+  threads_started.store(true, std::memory_order_relaxed);
+}
+
 // ---- CellLock, CellLockPair ----
 
-CellLock::CellLock(VariableCell& cell) : cell_(cell) { lock_cell(cell_); }
-CellLock::~CellLock() { unlock_cell(cell_); }
+CellLock::CellLock(VariableCell& cell) : cell_(cell), locked_(lock_cell(cell_)) {}
+CellLock::~CellLock() { unlock_cell(cell_, locked_); }
 
-bool CellLock::held_by_this_thread(const VariableCell& cell) {
-  return cell.holder.load(std::memory_order_relaxed) == std::this_thread::get_id();
-}
+bool CellLock::held_by_this_thread(const VariableCell& cell) { return held_here(cell); }
 
 CellLockPair::CellLockPair(VariableCell& a, VariableCell& b) {
   if (&a == &b) {
@@ -64,9 +92,9 @@ bool CellPath::contains(const VariableCell* cell) const {
 
 bool CellPath::enter(VariableCell& cell) {
   if (contains(&cell)) return false;
-  bool held = CellLock::held_by_this_thread(cell);
-  if (!held) lock_cell(cell);
-  entries_.push_back(Entry{&cell, !held});
+  bool held = held_here(cell);
+  bool locked = held ? false : lock_cell(cell);
+  entries_.push_back(Entry{&cell, !held, locked});
   if (!index_.empty()) {
     index_.insert(&cell);
   } else if (entries_.size() > kShortPath) {
@@ -82,7 +110,7 @@ void CellPath::leave() {
     index_.erase(e.cell);
     if (entries_.size() <= kShortPath) index_.clear();
   }
-  if (e.locked) unlock_cell(*e.cell);
+  if (e.entered) unlock_cell(*e.cell, e.locked);
 }
 
 // ---- NestingGuard ----

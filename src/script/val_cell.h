@@ -27,7 +27,8 @@ class CellPath {
  private:
   struct Entry {
     VariableCell* cell;
-    bool locked;
+    bool entered;  // this path took the cell (it was not held already)
+    bool locked;   // and locked it
   };
   bool contains(const VariableCell* cell) const;
 

@@ -194,9 +194,10 @@ struct VDataEnum::EnumVariant : Counted {
 struct VariableCell : Counted {
   std::mutex mutex;
   VData value;
-  // The thread holding `mutex` through a CellLock, or no thread. Only the
-  // holder writes its own id, so a relaxed read answers "do I hold it?".
-  std::atomic<std::thread::id> holder{};
+  // The thread holding the cell through a CellLock (its token, see
+  // CellLock), or null. Only the holder writes its own token, so a relaxed
+  // read answers "do I hold it?".
+  std::atomic<const void*> holder{nullptr};
 
   explicit VariableCell(VData v = VData()) : value(std::move(v)) {}
 };
@@ -271,9 +272,20 @@ T* VData::mut() {
   }
 }
 
+// Whether a script thread has ever started in this process. Until one does,
+// the main thread is the only one that runs script code, and cells need no
+// lock. Sound because no cell operation spans the start of a thread: the
+// operations that start one (the built-in `thread`) evaluate everything they
+// need before they touch a cell, and starting a thread inside a held cell is
+// an internal-error stop. The start itself orders everything before it
+// before everything the new thread does.
+bool script_threads_started();
+void note_script_thread_start();
+
 // Holds a cell's lock for one operation and records it as held by this
 // thread, so that an operation that reaches a cell it already holds (a
-// reference chain that loops back) notices instead of deadlocking.
+// reference chain that loops back) notices instead of deadlocking. While no
+// script thread has started, it only records the holder.
 class CellLock {
  public:
   explicit CellLock(VariableCell& cell);
@@ -289,6 +301,7 @@ class CellLock {
 
  private:
   VariableCell& cell_;
+  bool locked_;
 };
 
 // Locks two cells in one global order (by address), so two threads taking

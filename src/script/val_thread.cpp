@@ -44,6 +44,8 @@ VData VDataThread::get() {
 }
 
 std::shared_ptr<VDataThread> start_script_thread(std::function<VData()> body) {
+  // From here on cells are locked: the new thread may reach any of them.
+  note_script_thread_start();
   auto ended = std::make_shared<std::atomic<bool>>(false);
   auto outcome = std::make_shared<ThreadOutcome>();
   std::thread thread;
