@@ -10,8 +10,6 @@ namespace {
 
 constexpr size_t kShortPath = 16;
 
-std::atomic<bool> threads_started{false};
-
 // Its address identifies the thread in a cell's holder mark.
 thread_local const char holder_token = 0;
 
@@ -25,7 +23,7 @@ bool held_here(const VariableCell& cell) {
 // Takes the cell: its lock once script threads exist. True when it locked.
 bool lock_cell(VariableCell& cell) {
   if (held_here(cell)) internal_error("a variable cell was locked twice");
-  bool lock = threads_started.load(std::memory_order_relaxed);
+  bool lock = script_threads_started();
   if (lock) {
     cell.mutex.lock();
   } else {
@@ -48,11 +46,9 @@ thread_local int nesting = 0;
 
 }  // namespace
 
-bool script_threads_started() { return threads_started.load(std::memory_order_relaxed); }
-
 void note_script_thread_start() {
   if (unlocked_holds != 0) internal_error("a script thread started while a cell was held");
-  threads_started.store(true, std::memory_order_relaxed);
+  detail::threads_started.store(true, std::memory_order_relaxed);
 }
 
 // ---- CellLock, CellLockPair ----

@@ -279,7 +279,12 @@ T* VData::mut() {
 // need before they touch a cell, and starting a thread inside a held cell is
 // an internal-error stop. The start itself orders everything before it
 // before everything the new thread does.
-bool script_threads_started();
+namespace detail {
+inline std::atomic<bool> threads_started{false};
+}  // namespace detail
+inline bool script_threads_started() {
+  return detail::threads_started.load(std::memory_order_relaxed);
+}
 void note_script_thread_start();
 
 // Holds a cell's lock for one operation and records it as held by this

@@ -27,14 +27,22 @@ const Cell& cell_at(const VariableTable& table, uint64_t slot) {
 }
 
 // Replaces a cell's content; the old content is dropped after unlocking.
+// The interpreter holds no cell while a statement runs, so reads and stores
+// never meet a cell this thread holds; with no script thread they need no
+// lock either.
 void store(VariableCell& cell, VData value) {
+  if (!script_threads_started()) {
+    cell.value.swap(value);
+    return;
+  }
   {
     CellLock lock(cell);
-    std::swap(lock.value(), value);
+    lock.value().swap(value);
   }
 }
 
 VData read(VariableCell& cell) {
+  if (!script_threads_started()) return cell.value.clone();
   CellLock lock(cell);
   return lock.value().clone();
 }
@@ -45,6 +53,13 @@ VData run_block(const RBlock& block, VariableTable& table, const GSInfo& info) {
   return last;
 }
 
+// A function body: the one place where the walk can recurse without bound
+// (through function values), so the stack is checked here.
+VData run_body(const RBlock& body, VariableTable& table, const GSInfo& info) {
+  check_stack();
+  return run_block(body, table, info);
+}
+
 VData run_call(const E::FunctionCall& x, VariableTable& table, const GSInfo& info) {
   const RFunction& f = *x.function;
   if (x.args.size() < f.inputs.size()) internal_error("call with fewer arguments than parameters");
@@ -53,7 +68,7 @@ VData run_call(const E::FunctionCall& x, VariableTable& table, const GSInfo& inf
     VData arg = x.args[i].run(table, info);
     store(*cell_at(table, f.inputs[i]), std::move(arg));
   }
-  return run_block(f.block, table, info);
+  return run_body(f.block, table, info);
 }
 
 VData run_lib_call(const E::LibFunctionCall& x, VariableTable& table, const GSInfo& info) {
@@ -74,12 +89,43 @@ size_t char_len(const std::string& s, size_t i) {
   return std::min(n, s.size() - i);
 }
 
-// One pass of a `for` body with `item` in a fresh cell; true when the body's
-// value matched and ends the loop (its result in `result`).
-bool for_pass(const E::For& x, VariableTable& copy, const GSInfo& info, VData item,
-              VData& result) {
-  copy[x.slot] = make_cell(std::move(item));
-  auto m = VDataEnum::matches(x.body.run(copy, info));
+// The loop variable's slot while a `for` runs: it holds the loop's own
+// cells, one per item, and the caller's cell again on every way out. This
+// is the loop's copy of the table without copying it: nothing but the loop
+// body uses this table while the loop runs, and whatever the body keeps of
+// the table (a thread's copy, a reference to the loop variable) holds the
+// cell itself.
+class LoopSlot {
+ public:
+  LoopSlot(VariableTable& table, uint64_t slot)
+      : table_(table), slot_(slot), callers_(std::move(table[slot])) {}
+  ~LoopSlot() { table_[slot_] = std::move(callers_); }
+  LoopSlot(const LoopSlot&) = delete;
+  LoopSlot& operator=(const LoopSlot&) = delete;
+
+  // A fresh cell for the next item; the previous one is reused when nothing
+  // else holds it, since then nothing can tell the two apart.
+  void set(VData item) {
+    Cell& cell = table_[slot_];
+    if (cell && cell.use_count() == 1) {
+      cell->value = std::move(item);
+    } else {
+      cell = make_cell(std::move(item));
+    }
+  }
+
+ private:
+  VariableTable& table_;
+  uint64_t slot_;
+  Cell callers_;
+};
+
+// One pass of a `for` body with `item` in the loop variable; true when the
+// body's value matched and ends the loop (its result in `result`).
+bool for_pass(const E::For& x, LoopSlot& slot, VariableTable& table, const GSInfo& info,
+              VData item, VData& result) {
+  slot.set(std::move(item));
+  auto m = VDataEnum::matches(x.body.run(table, info));
   if (!m) return false;
   result = std::move(*m);
   return true;
@@ -88,32 +134,33 @@ bool for_pass(const E::For& x, VariableTable& copy, const GSInfo& info, VData it
 VData run_for(const E::For& x, VariableTable& table, const GSInfo& info) {
   VData container = x.container.run(table, info);
   cell_at(table, x.slot);
-  VariableTable copy = table;  // once per loop: the loop variable's cells stay private
+  LoopSlot slot(table, x.slot);
   VData result;
+  auto pass = [&](VData item) { return for_pass(x, slot, table, info, std::move(item), result); };
   if (auto* n = container.as<VDataEnum::Int>()) {
     for (int64_t i = 0; i < n->value; i++) {
-      if (for_pass(x, copy, info, VData::integer(i), result)) return result;
+      if (pass(VData::integer(i))) return result;
     }
   } else if (auto* s = container.as<VDataEnum::String>()) {
     const std::string& text = s->text;
     for (size_t i = 0; i < text.size();) {
       size_t len = char_len(text, i);
-      if (for_pass(x, copy, info, VData::string(text.substr(i, len)), result)) return result;
+      if (pass(VData::string(text.substr(i, len)))) return result;
       i += len;
     }
   } else if (auto* t = container.as<VDataEnum::Tuple>()) {
     for (const auto& e : t->elements) {
-      if (for_pass(x, copy, info, e.clone(), result)) return result;
+      if (pass(e.clone())) return result;
     }
   } else if (auto* l = container.as<VDataEnum::List>()) {
     for (const auto& e : l->elements) {
-      if (for_pass(x, copy, info, e.clone(), result)) return result;
+      if (pass(e.clone())) return result;
     }
   } else if (auto* f = container.as<VDataEnum::Function>()) {
     while (true) {
-      auto item = VDataEnum::matches(run_block(f->function->block, copy, info));
+      auto item = VDataEnum::matches(run_body(f->function->block, table, info));
       if (!item) break;
-      if (for_pass(x, copy, info, std::move(*item), result)) return result;
+      if (pass(std::move(*item))) return result;
     }
   }
   // Any other kind yields no items, like the empty tuple of a variable that
@@ -242,7 +289,6 @@ VData RStatementEnum::run(VariableTable& table, const GSInfo& info) const {
 }
 
 VData RStatement::run(VariableTable& table, const GSInfo& info) const {
-  check_stack();
   VData value = statement->run(table, info);
   if (!output_to) return value;
   auto [slot, derefs] = *output_to;
@@ -266,7 +312,7 @@ VData RBlock::run(VariableTable& table, const GSInfo& info) const {
 }
 
 VData RFunction::run(VariableTable& table, const GSInfo& info) const {
-  return run_block(block, table, info);
+  return run_body(block, table, info);
 }
 
 VData RScript::run(std::vector<std::string> args) const {
