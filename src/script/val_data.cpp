@@ -52,7 +52,6 @@ VData VData::enum_variant(uint64_t number, VData inner) {
                std::make_unique<VDataEnum::EnumVariant>(number, std::move(inner)).release());
 }
 
-bool VData::is_empty_tuple() const { return kind_ == Kind::Tuple && as<VDataEnum::Tuple>()->elements.empty(); }
 
 // ---- Dropping ----
 //

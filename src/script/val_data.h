@@ -248,6 +248,11 @@ auto VData::as() const {
   }
 }
 
+inline bool VData::is_empty_tuple() const {
+  return kind_ == Kind::Tuple &&
+         (u_.payload == nullptr || static_cast<const VDataEnum::Tuple*>(u_.payload)->elements.empty());
+}
+
 template <typename T>
 T* VData::mut() {
   using E = VDataEnum;

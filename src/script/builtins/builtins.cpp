@@ -176,6 +176,18 @@ void guard_failed(BuiltinFunction f, std::string_view check) {
   internal_error(detail);
 }
 
+void missing_argument(BuiltinFunction f, size_t i) {
+  internal_error(std::string(name(f)) + " without argument " + std::to_string(i));
+}
+
+void wrong_kind(BuiltinFunction f, std::string_view check) {
+  std::string detail(name(f));
+  detail += ' ';
+  detail += check;
+  detail += " (was a variable read before any assignment reached it?)";
+  internal_error(detail);
+}
+
 void expect_args(BuiltinFunction f, const std::vector<RStatement>& args, size_t count) {
   if (args.size() != count) {
     guard_failed(f, "without " + std::to_string(count) + (count == 1 ? " arg" : " args"));

@@ -45,9 +45,9 @@ std::string read_line() {
 // Fills {0}, {1}, ... step by step: step i replaces every occurrence of
 // "{i}" in the text as it stood before the step.
 VData run_format(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  std::string text = eval_string(args, 0, table, info, "format");
+  std::string text = eval_string(args, 0, table, info, F::Format);
   for (size_t i = 0; i + 1 < args.size(); ++i) {
-    const std::string arg = eval_string(args, i + 1, table, info, "format");
+    const std::string arg = eval_string(args, i + 1, table, info, F::Format);
     const std::string placeholder = "{" + std::to_string(i) + "}";
     std::string next;
     size_t from = 0;
@@ -63,7 +63,7 @@ VData run_format(const std::vector<RStatement>& args, VariableTable& table, cons
 }
 
 VData run_debug(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, "debug");
+  VData v = eval_arg(args, 0, table, info, F::Debug);
   std::string line = args[0].out(*info).to_string(info.get());
   line += " :: ";
   line += v.out().to_string(info.get());
@@ -110,22 +110,22 @@ VData run_console(BuiltinFunction f, const std::vector<RStatement>& args, Variab
   switch (f) {
     case F::Print:
       // Standard output carries the plugin protocol, so print goes to stderr.
-      write_stderr(eval_string(args, 0, table, info, "print"));
+      write_stderr(eval_string(args, 0, table, info, F::Print));
       return VData::empty_tuple();
     case F::Println:
-      write_stderr(eval_string(args, 0, table, info, "println") + "\n");
+      write_stderr(eval_string(args, 0, table, info, F::Println) + "\n");
       return VData::empty_tuple();
     case F::Debug: return run_debug(args, table, info);
     case F::ReadLine: return VData::string(read_line());
     case F::ToString:
-      return VData::string(eval_arg(args, 0, table, info, "to_string").to_string(info.get()));
+      return VData::string(eval_arg(args, 0, table, info, F::ToString).to_string(info.get()));
     case F::Format: return run_format(args, table, info);
     case F::ParseInt: {
-      auto n = parse_int_text(eval_string(args, 0, table, info, "parse_int"));
+      auto n = parse_int_text(eval_string(args, 0, table, info, F::ParseInt));
       return n ? VData::integer(*n) : VData::empty_tuple();
     }
     case F::ParseFloat: {
-      auto x = parse_float_text(eval_string(args, 0, table, info, "parse_float"));
+      auto x = parse_float_text(eval_string(args, 0, table, info, F::ParseFloat));
       return x ? VData::floating(*x) : VData::empty_tuple();
     }
     default: internal_error("not a console built-in");

@@ -102,7 +102,7 @@ std::string assumption_message(const std::vector<RStatement>& args, VariableTabl
 }
 
 VData run_assume1(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, "assume1");
+  VData v = eval_arg(args, 0, table, info, F::Assume1);
   const auto* tuple = v.as<VDataEnum::Tuple>();
   if (tuple == nullptr) return v;
   const auto& elements = tuple->elements;
@@ -113,7 +113,7 @@ VData run_assume1(const std::vector<RStatement>& args, VariableTable& table, con
 
 VData run_assume_no_enum(const std::vector<RStatement>& args, VariableTable& table,
                          const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, "assume_no_enum");
+  VData v = eval_arg(args, 0, table, info, F::AssumeNoEnum);
   if (!v.is<VDataEnum::EnumVariant>()) return v;
   std::string found = v.to_string(info.get());
   fatal_stop("ASSUMPTION FAILED: assume_no_enum :: found " + found +
@@ -166,7 +166,7 @@ VType returns_await(const VType& t) {
 
 std::shared_ptr<const RFunction> eval_function(const std::vector<RStatement>& args,
                                                VariableTable& table, const GSInfo& info,
-                                               std::string_view who) {
+                                               F who) {
   VData v = eval_arg(args, 0, table, info, who);
   const auto* fn = v.as<VDataEnum::Function>();
   if (fn == nullptr || fn->function == nullptr) {
@@ -174,7 +174,7 @@ std::shared_ptr<const RFunction> eval_function(const std::vector<RStatement>& ar
   }
   const RFunction& f = *fn->function;
   if (f.inputs.size() != args.size() - 1 || f.input_types.size() != f.inputs.size()) {
-    internal_error(std::string(who) + " with an argument count other than the function's");
+    internal_error(std::string(name(who)) + " with an argument count other than the function's");
   }
   return fn->function;
 }
@@ -182,24 +182,24 @@ std::shared_ptr<const RFunction> eval_function(const std::vector<RStatement>& ar
 // The compiler does not compare these arguments with the parameters, so a
 // value the body was never typed for would reach it: stop instead.
 void check_argument(const VData& value, const VSingleType& single, const RFunction& f, size_t i,
-                    const GSInfo& info, std::string_view who) {
+                    const GSInfo& info, F who) {
   if (fits(VType(single), f.input_types[i], *info)) return;
-  fatal_stop(std::string(who) + ": argument " + std::to_string(i + 1) + " (" +
+  fatal_stop(std::string(name(who)) + ": argument " + std::to_string(i + 1) + " (" +
              value.to_string(info.get()) + ", of type " + single.to_string(info.get()) +
              ") does not fit the parameter's type " + f.input_types[i].to_string(info.get()));
 }
 
-Cell& cell_at(VariableTable& table, uint64_t slot, std::string_view who) {
-  if (slot >= table.size()) internal_error(std::string(who) + " parameter slot outside the table");
+Cell& cell_at(VariableTable& table, uint64_t slot, F who) {
+  if (slot >= table.size()) internal_error(std::string(name(who)) + " parameter slot outside the table");
   return table[slot];
 }
 
 VData run_run(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  auto fn = eval_function(args, table, info, "run");
+  auto fn = eval_function(args, table, info, F::Run);
   for (size_t i = 0; i < fn->inputs.size(); ++i) {
     VData v = args[i + 1].run(table, info);
-    check_argument(v, v.out_single(), *fn, i, info, "run");
-    Cell& cell = cell_at(table, fn->inputs[i], "run");
+    check_argument(v, v.out_single(), *fn, i, info, F::Run);
+    Cell& cell = cell_at(table, fn->inputs[i], F::Run);
     CellLock lock(*cell);
     lock.value() = std::move(v);
   }
@@ -207,15 +207,15 @@ VData run_run(const std::vector<RStatement>& args, VariableTable& table, const G
 }
 
 VData run_thread(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  auto fn = eval_function(args, table, info, "thread");
+  auto fn = eval_function(args, table, info, F::Thread);
   VariableTable copy = table;
   std::vector<VSingleType> singles;
   singles.reserve(fn->inputs.size());
   for (size_t i = 0; i < fn->inputs.size(); ++i) {
     VData v = args[i + 1].run(table, info);
     VSingleType single = v.out_single();
-    check_argument(v, single, *fn, i, info, "thread");
-    cell_at(copy, fn->inputs[i], "thread") = make_cell(std::move(v));
+    check_argument(v, single, *fn, i, info, F::Thread);
+    cell_at(copy, fn->inputs[i], F::Thread) = make_cell(std::move(v));
     singles.push_back(std::move(single));
   }
   // A run-time type can fit an entry without equalling it (a list whose
@@ -233,14 +233,14 @@ VData run_thread(const std::vector<RStatement>& args, VariableTable& table, cons
 }
 
 VData run_await(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, "await");
+  VData v = eval_arg(args, 0, table, info, F::Await);
   const auto* th = v.as<VDataEnum::Thread>();
-  if (th == nullptr || th->handle == nullptr) wrong_kind("await", "on a value that isn't a thread");
+  if (th == nullptr || th->handle == nullptr) wrong_kind(F::Await, "on a value that isn't a thread");
   return th->handle->get();
 }
 
 VData run_matches(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  auto result = VDataEnum::matches(eval_arg(args, 0, table, info, "matches"));
+  auto result = VDataEnum::matches(eval_arg(args, 0, table, info, F::Matches));
   if (!result) return VData::empty_tuple();
   std::vector<VData> one;
   one.push_back(std::move(*result));
@@ -248,9 +248,9 @@ VData run_matches(const std::vector<RStatement>& args, VariableTable& table, con
 }
 
 VData run_clone(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, "clone");
+  VData v = eval_arg(args, 0, table, info, F::Clone);
   VariableCell* cell = v.as<VDataEnum::Reference>();
-  if (cell == nullptr) wrong_kind("clone", "of a value that isn't a reference");
+  if (cell == nullptr) wrong_kind(F::Clone, "of a value that isn't a reference");
   CellLock lock(*cell);
   return lock.value().clone();
 }
@@ -310,7 +310,7 @@ VData run_functions(BuiltinFunction f, const std::vector<RStatement>& args, Vari
     case F::Assume1: return run_assume1(args, table, info);
     case F::AssumeNoEnum: return run_assume_no_enum(args, table, info);
     case F::Noenum: {
-      VData v = eval_arg(args, 0, table, info, "noenum");
+      VData v = eval_arg(args, 0, table, info, F::Noenum);
       if (auto* e = v.as<VDataEnum::EnumVariant>()) return e->inner;
       return v;
     }

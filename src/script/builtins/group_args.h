@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "script/builtins/builtins.h"
+#include "script/builtins/groups.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
 #include "script/global_info.h"
@@ -30,42 +31,34 @@ inline bool fits(const VType& t, const VType& target, const GlobalScriptInfo& in
   return t.fits_in(target, info).empty();
 }
 
-// The run guard on a value's kind: `who` met a kind that the argument types
-// rule out. The compiler admits one only where a variable that no assignment
-// has reached yet is read (it still holds the empty tuple), so the stop says
-// so. Every guard on a value's kind stops here.
-[[noreturn]] inline void wrong_kind(std::string_view who, std::string_view check) {
-  std::string detail(who);
-  detail += ' ';
-  detail += check;
-  detail += " (was a variable read before any assignment reached it?)";
-  internal_error(detail);
-}
-[[noreturn]] inline void wrong_kind(BuiltinFunction f, std::string_view check) {
-  wrong_kind(name(f), check);
-}
+// The run guard on a value's kind: built-in `f` met a kind that the
+// argument types rule out. The compiler admits one only where a variable
+// that no assignment has reached yet is read (it still holds the empty
+// tuple), so the stop says so. Every guard on a value's kind stops here.
+[[noreturn]] void wrong_kind(BuiltinFunction f, std::string_view check);
 
-// Runs argument statement `i`; a missing one is an internal error naming `who`.
+// Runs argument statement `i` of built-in `f`; a missing one is an internal
+// error naming it.
 inline VData eval_arg(const std::vector<RStatement>& args, size_t i, VariableTable& table,
-                      const GSInfo& info, std::string_view who) {
-  if (i >= args.size()) internal_error(std::string(who) + " without argument " + std::to_string(i));
+                      const GSInfo& info, BuiltinFunction f) {
+  if (i >= args.size()) missing_argument(f, i);
   return args[i].run(table, info);
 }
 
 // Runs argument `i` and takes its text, guarding the kind.
 inline std::string eval_string(const std::vector<RStatement>& args, size_t i, VariableTable& table,
-                               const GSInfo& info, std::string_view who) {
-  VData v = eval_arg(args, i, table, info, who);
+                               const GSInfo& info, BuiltinFunction f) {
+  VData v = eval_arg(args, i, table, info, f);
   const auto* s = v.as<VDataEnum::String>();
-  if (s == nullptr) wrong_kind(who, "argument " + std::to_string(i) + " isn't a string");
+  if (s == nullptr) wrong_kind(f, "argument " + std::to_string(i) + " isn't a string");
   return s->text;
 }
 
 inline int64_t eval_int(const std::vector<RStatement>& args, size_t i, VariableTable& table,
-                        const GSInfo& info, std::string_view who) {
-  VData v = eval_arg(args, i, table, info, who);
+                        const GSInfo& info, BuiltinFunction f) {
+  VData v = eval_arg(args, i, table, info, f);
   const auto* n = v.as<VDataEnum::Int>();
-  if (n == nullptr) wrong_kind(who, "argument " + std::to_string(i) + " isn't an int");
+  if (n == nullptr) wrong_kind(f, "argument " + std::to_string(i) + " isn't an int");
   return n->value;
 }
 

@@ -77,5 +77,7 @@ VType expand_custom(const VType& t, const GlobalScriptInfo& info);
 void expect_args(BuiltinFunction f, const std::vector<RStatement>& args, size_t count);
 // An internal error naming the built-in and the failed check.
 [[noreturn]] void guard_failed(BuiltinFunction f, std::string_view check);
+// The internal error of a built-in run without its argument `i`.
+[[noreturn]] void missing_argument(BuiltinFunction f, size_t i);
 
 }  // namespace script::builtins

@@ -87,8 +87,8 @@ VDataEnum::List& list_in(F f, VData& v) {
 
 VData run_push(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Push, args, 2);
-  const VData target = eval_arg(args, 0, table, info, name(F::Push));
-  VData value = eval_arg(args, 1, table, info, name(F::Push));
+  const VData target = eval_arg(args, 0, table, info, F::Push);
+  VData value = eval_arg(args, 1, table, info, F::Push);
   CellLock lock(as_reference(F::Push, target));
   // A reference to a tuple or a text passes the check; it is left as it is.
   if (auto* list = lock.value().mut<VDataEnum::List>()) list->elements.push_back(std::move(value));
@@ -97,9 +97,9 @@ VData run_push(const std::vector<RStatement>& args, VariableTable& table, const 
 
 VData run_insert(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Insert, args, 3);
-  const VData target = eval_arg(args, 0, table, info, name(F::Insert));
-  const int64_t index = eval_int(args, 2, table, info, name(F::Insert));
-  VData value = eval_arg(args, 1, table, info, name(F::Insert));
+  const VData target = eval_arg(args, 0, table, info, F::Insert);
+  const int64_t index = eval_int(args, 2, table, info, F::Insert);
+  VData value = eval_arg(args, 1, table, info, F::Insert);
   CellLock lock(as_reference(F::Insert, target));
   if (!lock.value().is<VDataEnum::List>()) return VData::empty_tuple();
   const size_t len = lock.value().as<VDataEnum::List>()->elements.size();
@@ -115,7 +115,7 @@ VData run_insert(const std::vector<RStatement>& args, VariableTable& table, cons
 
 VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Pop, args, 1);
-  const VData target = eval_arg(args, 0, table, info, name(F::Pop));
+  const VData target = eval_arg(args, 0, table, info, F::Pop);
   CellLock lock(as_reference(F::Pop, target));
   auto& elements = list_in(F::Pop, lock.value()).elements;
   if (elements.empty()) return VData::empty_tuple();
@@ -126,8 +126,8 @@ VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const G
 
 VData run_remove(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Remove, args, 2);
-  const VData target = eval_arg(args, 0, table, info, name(F::Remove));
-  const int64_t index = eval_int(args, 1, table, info, name(F::Remove));
+  const VData target = eval_arg(args, 0, table, info, F::Remove);
+  const int64_t index = eval_int(args, 1, table, info, F::Remove);
   CellLock lock(as_reference(F::Remove, target));
   if (!lock.value().is<VDataEnum::List>()) wrong_kind(F::Remove, "on a reference to a non-list");
   if (index < 0 || static_cast<uint64_t>(index) >= lock.value().as<VDataEnum::List>()->elements.size()) {
@@ -152,8 +152,8 @@ VData element_at(const VData& container, uint64_t index) {
 
 VData run_get(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Get, args, 2);
-  const VData container = eval_arg(args, 0, table, info, name(F::Get));
-  const int64_t index = eval_int(args, 1, table, info, name(F::Get));
+  const VData container = eval_arg(args, 0, table, info, F::Get);
+  const int64_t index = eval_int(args, 1, table, info, F::Get);
   if (index < 0) return VData::empty_tuple();
   if (VariableCell* cell = container.as<VDataEnum::Reference>()) {
     CellLock lock(*cell);
@@ -164,7 +164,7 @@ VData run_get(const std::vector<RStatement>& args, VariableTable& table, const G
 
 VData run_len(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Len, args, 1);
-  const VData v = eval_arg(args, 0, table, info, name(F::Len));
+  const VData v = eval_arg(args, 0, table, info, F::Len);
   size_t len = 0;
   if (const auto* text = v.as<VDataEnum::String>()) {
     len = text->text.size();  // bytes, not characters

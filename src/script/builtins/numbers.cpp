@@ -183,6 +183,9 @@ VData float_op(F f, double a, double b) {
 }
 
 VData arithmetic(F f, const VData& left, const VData& right) {
+  const auto* li = left.as<VDataEnum::Int>();
+  const auto* ri = right.as<VDataEnum::Int>();
+  if (li && ri) return int_op(f, li->value, ri->value);
   if (f == F::Add) {
     const auto* a = left.as<VDataEnum::String>();
     const auto* b = right.as<VDataEnum::String>();
@@ -270,20 +273,20 @@ VData run_numbers(F f, const std::vector<RStatement>& args, VariableTable& table
   switch (f) {
     case F::Not:
       expect_args(f, args, 1);
-      return VData::boolean(!as_bool(f, eval_arg(args, 0, table, info, name(f))));
+      return VData::boolean(!as_bool(f, eval_arg(args, 0, table, info, f)));
     case F::And:
     case F::Or: {
       // The second argument runs only when the first leaves the answer open.
       expect_args(f, args, 2);
-      const bool first = as_bool(f, eval_arg(args, 0, table, info, name(f)));
+      const bool first = as_bool(f, eval_arg(args, 0, table, info, f));
       if (first == (f == F::Or)) return VData::boolean(first);
-      return VData::boolean(as_bool(f, eval_arg(args, 1, table, info, name(f))));
+      return VData::boolean(as_bool(f, eval_arg(args, 1, table, info, f)));
     }
     default: break;
   }
   expect_args(f, args, 2);
-  const VData left = eval_arg(args, 0, table, info, name(f));
-  const VData right = eval_arg(args, 1, table, info, name(f));
+  const VData left = eval_arg(args, 0, table, info, f);
+  const VData right = eval_arg(args, 1, table, info, f);
   if (f == F::Eq) return VData::boolean(VDataEnum::eq(left, right));
   if (is_arithmetic(f)) return arithmetic(f, left, right);
   return VData::boolean(compare(f, left, right));

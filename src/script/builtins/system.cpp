@@ -22,20 +22,20 @@ VType bytes_type() { return list_of(int_type()); }
 
 VData err(const OsError& e) { return VData::err(e.text); }
 
-const std::vector<VData>& list_elements(const VData& v, std::string_view who) {
+const std::vector<VData>& list_elements(const VData& v, F who) {
   const auto* list = v.as<VDataEnum::List>();
   if (list == nullptr) wrong_kind(who, "argument isn't a list");
   return list->elements;
 }
 
 VData run_sleep(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, "sleep");
+  VData v = eval_arg(args, 0, table, info, F::Sleep);
   if (const auto* n = v.as<VDataEnum::Int>()) {
     sleep_for(pause_of_int(n->value));
   } else if (const auto* f = v.as<VDataEnum::Float>()) {
     sleep_for(pause_of_float(f->value));
   } else {
-    wrong_kind("sleep", "of a value that isn't an int or a float");
+    wrong_kind(F::Sleep, "of a value that isn't an int or a float");
   }
   return VData::empty_tuple();
 }
@@ -53,7 +53,7 @@ VData run_sleep(const std::vector<RStatement>& args, VariableTable& table, const
 }
 
 VData run_fs_list(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  std::string dir = eval_string(args, 0, table, info, "fs_list");
+  std::string dir = eval_string(args, 0, table, info, F::FsList);
   if (args.size() > 1) write_stderr("NOT YET IMPLEMENTED (TODO!): fs_list advanced filters\n");
   auto listed = list_directory(dir);
   if (auto* e = std::get_if<OsError>(&listed)) return err(*e);
@@ -66,26 +66,26 @@ VData run_fs_list(const std::vector<RStatement>& args, VariableTable& table, con
 }
 
 VData run_fs_read(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  auto content = read_file(eval_string(args, 0, table, info, "fs_read"));
+  auto content = read_file(eval_string(args, 0, table, info, F::FsRead));
   if (auto* e = std::get_if<OsError>(&content)) return err(*e);
   return bytes_to_vdata(std::get<std::string>(content));
 }
 
 VData run_fs_write(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  if (args.size() != 2) internal_error("fs_write without 2 args");
-  std::string path = eval_string(args, 0, table, info, "fs_write");
-  VData data = eval_arg(args, 1, table, info, "fs_write");
-  auto bytes = vdata_to_bytes(list_elements(data, "fs_write"));
-  if (!bytes) wrong_kind("fs_write", "with a byte that isn't an int");
+  expect_args(F::FsWrite, args, 2);
+  std::string path = eval_string(args, 0, table, info, F::FsWrite);
+  VData data = eval_arg(args, 1, table, info, F::FsWrite);
+  auto bytes = vdata_to_bytes(list_elements(data, F::FsWrite));
+  if (!bytes) wrong_kind(F::FsWrite, "with a byte that isn't an int");
   if (auto e = write_file(path, *bytes)) return err(*e);
   return VData::empty_tuple();
 }
 
 VData run_bytes_to_string(const std::vector<RStatement>& args, VariableTable& table,
                           const GSInfo& info) {
-  VData data = eval_arg(args, 0, table, info, "bytes_to_string");
-  auto bytes = vdata_to_bytes(list_elements(data, "bytes_to_string"));
-  if (!bytes) wrong_kind("bytes_to_string", "with a byte that isn't an int");
+  VData data = eval_arg(args, 0, table, info, F::BytesToString);
+  auto bytes = vdata_to_bytes(list_elements(data, F::BytesToString));
+  if (!bytes) wrong_kind(F::BytesToString, "with a byte that isn't an int");
   auto error = first_utf8_error(*bytes);
   if (!error) return VData::string(std::move(*bytes));
   std::vector<VData> pair;
@@ -96,7 +96,7 @@ VData run_bytes_to_string(const std::vector<RStatement>& args, VariableTable& ta
 
 VData run_command(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info,
                   bool as_bytes) {
-  const char* who = as_bytes ? "run_command_get_bytes" : "run_command";
+  const F who = as_bytes ? F::RunCommandGetBytes : F::RunCommand;
   std::string program = eval_string(args, 0, table, info, who);
   std::vector<std::string> program_args;
   if (args.size() > 1) {
@@ -176,7 +176,7 @@ VData run_system(BuiltinFunction f, const std::vector<RStatement>& args, Variabl
     case F::FsWrite: return run_fs_write(args, table, info);
     case F::BytesToString: return run_bytes_to_string(args, table, info);
     case F::StringToBytes:
-      return bytes_to_vdata(eval_string(args, 0, table, info, "string_to_bytes"));
+      return bytes_to_vdata(eval_string(args, 0, table, info, F::StringToBytes));
     case F::RunCommand: return run_command(args, table, info, false);
     case F::RunCommandGetBytes: return run_command(args, table, info, true);
     default: internal_error("not a system built-in");

@@ -89,8 +89,8 @@ const std::string& text_in(const VData& v) {
 
 VData run_index_of(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::IndexOf, args, 2);
-  const VData a = eval_arg(args, 0, table, info, name(F::IndexOf));
-  const VData b = eval_arg(args, 1, table, info, name(F::IndexOf));
+  const VData a = eval_arg(args, 0, table, info, F::IndexOf);
+  const VData b = eval_arg(args, 1, table, info, F::IndexOf);
   VariableCell* ra = a.as<VDataEnum::Reference>();
   VariableCell* rb = b.as<VDataEnum::Reference>();
   if (ra && rb) {
@@ -140,8 +140,8 @@ std::vector<std::string> all_matches(const RE2& re, std::string_view text) {
 
 VData run_regex(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Regex, args, 2);
-  const std::string text = eval_string(args, 0, table, info, name(F::Regex));
-  const std::string pattern = eval_string(args, 1, table, info, name(F::Regex));
+  const std::string text = eval_string(args, 0, table, info, F::Regex);
+  const std::string pattern = eval_string(args, 1, table, info, F::Regex);
   RE2::Options options;
   options.set_log_errors(false);
   const RE2 re(re2::StringPiece(pattern.data(), pattern.size()), options);
@@ -156,8 +156,8 @@ VData run_regex(const std::vector<RStatement>& args, VariableTable& table, const
 VData run_compare(F f, const std::vector<RStatement>& args, VariableTable& table,
                   const GSInfo& info) {
   expect_args(f, args, 2);
-  const std::string x = eval_string(args, 0, table, info, name(f));
-  const std::string y = eval_string(args, 1, table, info, name(f));
+  const std::string x = eval_string(args, 0, table, info, f);
+  const std::string y = eval_string(args, 1, table, info, f);
   switch (f) {
     case F::Contains: return VData::boolean(x.find(y) != std::string_view::npos);
     case F::StartsWith: return VData::boolean(x.starts_with(y));
@@ -168,10 +168,10 @@ VData run_compare(F f, const std::vector<RStatement>& args, VariableTable& table
 
 VData run_substring(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   if (args.size() != 2 && args.size() != 3) guard_failed(F::Substring, "without 2 or 3 args");
-  const std::string text = eval_string(args, 0, table, info, name(F::Substring));
-  const int64_t start = eval_int(args, 1, table, info, name(F::Substring));
+  const std::string text = eval_string(args, 0, table, info, F::Substring);
+  const int64_t start = eval_int(args, 1, table, info, F::Substring);
   std::optional<int64_t> end;
-  if (args.size() == 3) end = eval_int(args, 2, table, info, name(F::Substring));
+  if (args.size() == 3) end = eval_int(args, 2, table, info, F::Substring);
   return VData::string(substring(text, start, end));
 }
 
@@ -213,7 +213,7 @@ VData run_text(F f, const std::vector<RStatement>& args, VariableTable& table, c
     case F::IndexOf: return run_index_of(args, table, info);
     case F::Trim: {
       expect_args(f, args, 1);
-      return VData::string(std::string(trim_white_space(eval_string(args, 0, table, info, name(f)))));
+      return VData::string(std::string(trim_white_space(eval_string(args, 0, table, info, f))));
     }
     case F::Substring: return run_substring(args, table, info);
     case F::Regex: return run_regex(args, table, info);

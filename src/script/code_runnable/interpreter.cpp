@@ -125,7 +125,9 @@ class LoopSlot {
 bool for_pass(const E::For& x, LoopSlot& slot, VariableTable& table, const GSInfo& info,
               VData item, VData& result) {
   slot.set(std::move(item));
-  auto m = VDataEnum::matches(x.body.run(table, info));
+  VData value = x.body.run(table, info);
+  if (value.is_empty_tuple()) return false;  // the usual value of a body: no match
+  auto m = VDataEnum::matches(std::move(value));
   if (!m) return false;
   result = std::move(*m);
   return true;
@@ -292,6 +294,10 @@ VData RStatement::run(VariableTable& table, const GSInfo& info) const {
   VData value = statement->run(table, info);
   if (!output_to) return value;
   auto [slot, derefs] = *output_to;
+  if (derefs == 0) {
+    store(*cell_at(table, slot), std::move(value));
+    return VData();
+  }
   Cell cell = cell_at(table, slot);
   for (uint64_t i = 0; i < derefs; i++) {
     Cell next;
