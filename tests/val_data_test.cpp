@@ -262,6 +262,7 @@ TEST(VDataDeathTest, TypingAVeryDeepValueStopsClearly) {
 }
 
 TEST(VDataThreadTest, OppositeOrderComparisonsDoNotDeadlock) {
+  note_script_thread_start();  // these threads share values and cells
   Cell a = make_cell(Lst({I(1), I(2)}));
   Cell b = make_cell(Lst({I(1), I(2)}));
   VData ra = Ref(a), rb = Ref(b);
@@ -275,6 +276,7 @@ TEST(VDataThreadTest, OppositeOrderComparisonsDoNotDeadlock) {
 }
 
 TEST(VDataThreadTest, CopyOnWriteAcrossThreads) {
+  note_script_thread_start();  // these threads share values and cells
   VData shared = Lst({I(1)});
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {

@@ -4,7 +4,8 @@
 // acquire load: a holder that finds itself alone, and then writes the
 // payload in place, has seen every read that the holders who left made
 // before they left. (A count kept apart from its payload, as in
-// std::shared_ptr, offers only a relaxed read of itself.)
+// std::shared_ptr, offers only a relaxed read of itself.) While only one
+// thread exists, plain updates serve.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,19 @@
 
 namespace script {
 
+// Whether a script thread has ever started in this process. Until one
+// does, the main thread is the only one that touches values and cells, so
+// counts need no atomic read-modify-write and cells no lock. Set once,
+// before the first script thread is created (whose start orders everything
+// before it before everything the thread does), and never cleared. Code
+// that shares values with threads of its own (tests) notes them the same way.
+namespace detail {
+inline std::atomic<bool> threads_started{false};
+}  // namespace detail
+inline bool script_threads_started() {
+  return detail::threads_started.load(std::memory_order_relaxed);
+}
+
 class Counted {
  public:
   Counted() noexcept = default;
@@ -21,9 +35,20 @@ class Counted {
   Counted(const Counted&) noexcept {}
   Counted& operator=(const Counted&) noexcept { return *this; }
 
-  void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+  void retain() const noexcept {
+    if (script_threads_started()) {
+      refs_.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+  }
   // True for the holder that gave up the last reference.
-  bool release() const noexcept { return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+  bool release() const noexcept {
+    if (script_threads_started()) return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    uint64_t left = refs_.load(std::memory_order_relaxed) - 1;
+    refs_.store(left, std::memory_order_relaxed);
+    return left == 0;
+  }
   bool unique() const noexcept { return refs_.load(std::memory_order_acquire) == 1; }
   uint64_t use_count() const noexcept { return refs_.load(std::memory_order_acquire); }
 

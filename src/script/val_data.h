@@ -277,19 +277,12 @@ T* VData::mut() {
   }
 }
 
-// Whether a script thread has ever started in this process. Until one does,
-// the main thread is the only one that runs script code, and cells need no
-// lock. Sound because no cell operation spans the start of a thread: the
-// operations that start one (the built-in `thread`) evaluate everything they
-// need before they touch a cell, and starting a thread inside a held cell is
-// an internal-error stop. The start itself orders everything before it
-// before everything the new thread does.
-namespace detail {
-inline std::atomic<bool> threads_started{false};
-}  // namespace detail
-inline bool script_threads_started() {
-  return detail::threads_started.load(std::memory_order_relaxed);
-}
+// Marks that script threads exist from now on (see script_threads_started):
+// counts and cells are taken atomically and locked. Taking cells without a
+// lock is sound only because no cell operation spans the start of a
+// thread: the operations that start one (the built-in `thread`) evaluate
+// everything they need before they touch a cell, and starting a thread
+// inside a cell held without its lock is an internal-error stop.
 void note_script_thread_start();
 
 // Holds a cell's lock for one operation and records it as held by this
