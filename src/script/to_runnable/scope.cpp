@@ -111,7 +111,7 @@ Error trial_compile(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,
   }
   RBlock trial;
   if (auto e = block(f.block, info, scope, trial)) return e;
-  map.push_back({combination, trial.out(info)});
+  map.push_back({combination, trial.out()});
   return std::nullopt;
 }
 

@@ -36,7 +36,7 @@ Error statements(const std::vector<SStatement>& in, GlobalScriptInfo& info, LInf
 std::vector<VType> outs(const std::vector<RStatement>& rs, const GlobalScriptInfo& info) {
   std::vector<VType> types;
   types.reserve(rs.size());
-  for (const auto& r : rs) types.push_back(r.out(info));
+  for (const auto& r : rs) types.push_back(r.out());
   return types;
 }
 
@@ -58,7 +58,7 @@ Op call(const S::FunctionCall& x, GlobalScriptInfo& info, LInfo& scope) {
       return fail(Err::ArgumentCountMismatch{x.name, f.inputs.size(), args.size()});
     }
     for (size_t i = 0; i < args.size(); i++) {
-      VType found = args[i].out(info);
+      VType found = args[i].out();
       auto problem = found.fits_in(f.input_types[i], info);
       if (!problem.empty()) {
         return fail(Err::TypeMismatch{f.input_types[i], std::move(found), VType(std::move(problem))});
@@ -96,7 +96,7 @@ Op call(const S::FunctionCall& x, GlobalScriptInfo& info, LInfo& scope) {
 Op if_(const S::If& x, GlobalScriptInfo& info, LInfo& scope) {
   R::If r;
   if (auto e = statement(x.condition, info, scope, r.condition)) return *e;
-  VType found = r.condition.out(info);
+  VType found = r.condition.out();
   auto problem = found.fits_in(bool_type(), info);
   if (!problem.empty()) return fail(Err::TypeMismatch{bool_type(), found, VType(std::move(problem))});
   if (auto e = statement(x.then, info, scope, r.then)) return *e;
@@ -112,7 +112,7 @@ Op for_(const S::For& x, GlobalScriptInfo& info, const LInfo& scope) {
   LInfo inner = scope;
   R::For r;
   if (auto e = statement(x.container, info, inner, r.container)) return *e;
-  VType item = r.container.out(info).inner_types(info);
+  VType item = r.container.out().inner_types(info);
   if (item.types.empty()) return fail(Err::ForContainerNotIterable{});
   r.slot = info.new_slot();
   inner.vars[x.var] = {r.slot, std::move(item)};
@@ -179,6 +179,9 @@ Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
   if (it == scope.vars.end()) return fail(Err::UndefinedVariable{x.var});
   uint64_t slot = it->second.first;
   VType switched = it->second.second;
+  // Each alternative meets each case: for the action's view of the
+  // variable, the coverage test and the switch's output type.
+  if (!spend(info, switched.types.size() * x.cases.size())) return fail(Err::CompileTooLarge{});
   R::Switch r;
   for (const auto& [case_type, action] : x.cases) {
     VType t = case_type;
@@ -205,7 +208,7 @@ Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
     }
     if (!uncovered.types.empty()) return fail(Err::SwitchNotExhaustive{std::move(uncovered)});
   }
-  r.switched = R{R::Variable{slot, switched, false}}.to();
+  r.switched = R{R::Variable{slot, switched, false}}.to(info);
   return op(std::move(r));
 }
 
@@ -244,7 +247,7 @@ Op match_(const S::Match& x, GlobalScriptInfo& info, LInfo& scope) {
   for (const auto& [condition, action] : x.arms) {
     RStatement c;
     if (auto e = statement(condition, info, scope, c)) return *e;
-    VType cond = c.out(info);
+    VType cond = c.out();
     bool can_fail = false;
     auto success = match_success(cond, can_fail);
     if (auto* e = std::get_if<Err>(&success)) return std::move(*e);
@@ -325,7 +328,7 @@ Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
             R::IndexFixed r;
             if (auto e = statement(x.statement, info, scope, r.statement)) return *e;
             r.index = x.index;
-            VType t = r.statement.out(info);
+            VType t = r.statement.out();
             if (!t.get_always(x.index, info)) return fail(Err::FixedIndexUnavailable{x.index, t});
             return op(std::move(r));
           },
@@ -394,9 +397,9 @@ Error statement(const SStatement& s, GlobalScriptInfo& info, LInfo& scope, RStat
   if (!spend(info)) return Err{Err::CompileTooLarge{}};
   Op compiled = kind(*s.statement, info, scope);
   if (auto* e = std::get_if<Err>(&compiled)) return std::move(*e);
-  out = std::move(std::get<R>(compiled)).to();
+  out = std::move(std::get<R>(compiled)).to(info);
   if (!s.forced_output_type && !s.output_to) return std::nullopt;
-  VType real = out.statement->out(info);
+  VType real = out.out();
   if (s.forced_output_type) {
     VType required = *s.forced_output_type;
     if (auto e = stype(required, info)) return e;
