@@ -88,10 +88,8 @@ VType call_out_type(const RFunction& f, const std::vector<VType>& args,
 }
 
 RStatement RStatementEnum::to(const GlobalScriptInfo& info) && {
-  RStatement s;
-  s.statement_out_ = out(info);
-  s.statement = Box<RStatementEnum>(std::move(*this));
-  return s;
+  VType op_out = out(info);
+  return RStatement(Box<RStatementEnum>(std::move(*this)), std::move(op_out));
 }
 
 VType RStatement::out() const {

@@ -32,8 +32,10 @@ struct RBlock {
 // Built by `RStatementEnum::to`, which computes the operation's static type
 // once; the rules read the stored types of the sub-statements, so asking for
 // a type never walks the subtree again. A default statement is a placeholder
-// (the empty tuple) for the compiler to fill.
+// without a type, which the compiler always replaces.
 struct RStatement {
+  RStatement() = default;
+
   // (variable slot, dereference count)
   std::optional<std::pair<uint64_t, uint64_t>> output_to;
   Box<RStatementEnum> statement;
@@ -46,7 +48,10 @@ struct RStatement {
 
  private:
   friend struct RStatementEnum;
-  VType statement_out_ = VType::empty_tuple();  // the operation's, set by `to`
+  RStatement(Box<RStatementEnum> op, VType op_out)
+      : statement(std::move(op)), statement_out_(std::move(op_out)) {}
+
+  VType statement_out_;  // the operation's
 };
 
 struct RStatementEnum {
