@@ -11,9 +11,9 @@
 
 namespace script::to_runnable {
 
-// Units of work: one per statement compiled, one per parameter for each
-// trial compile of a function body, and one per block or loop compiled and
-// per scope entry copied for it.
+// Units of work: one per statement and per block compiled, one per
+// parameter for each trial compile of a function body, and one per
+// alternative and case of each switch.
 inline constexpr uint64_t kMaxCompileWork = uint64_t{1} << 20;
 inline constexpr uint64_t kMaxVariableSlots = uint64_t{1} << 20;
 

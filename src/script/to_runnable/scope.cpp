@@ -78,12 +78,9 @@ Error stype(VSingleType& t, GlobalScriptInfo& info) {
   return std::nullopt;
 }
 
-Error block(const SBlock& b, GlobalScriptInfo& info, LInfo scope, RBlock& out) {
-  // The scope came in as a copy: under nested definitions a wide scope is
-  // copied as often as the bodies are compiled, so its entries count too.
-  if (!spend(info, 1 + scope.vars.size() + scope.fns.size())) {
-    return ToRunnableError{ToRunnableError::CompileTooLarge{}};
-  }
+Error block(const SBlock& b, GlobalScriptInfo& info, LInfo& scope, RBlock& out) {
+  if (!spend(info)) return ToRunnableError{ToRunnableError::CompileTooLarge{}};
+  LInfo::Nested inner(scope);
   out.statements.clear();
   out.statements.reserve(b.statements.size());
   for (const auto& s : b.statements) {
@@ -107,7 +104,7 @@ Error trial_compile(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,
   for (size_t i = 0; i < f.inputs.size(); i++) {
     VSingleType t = combination[i];
     if (auto e = stype(t, info)) return e;
-    scope.vars[f.inputs[i].first].second = VType(std::move(t));
+    scope.set_type(f.inputs[i].first, VType(std::move(t)));
   }
   RBlock trial;
   if (auto e = block(f.block, info, scope, trial)) return e;
@@ -158,22 +155,21 @@ Error get_all_functions(const SFunction& f, GlobalScriptInfo& info, LInfo& scope
   return std::nullopt;
 }
 
-Error function(const SFunction& f, GlobalScriptInfo& info, LInfo scope, RFunction& out) {
+Error function(const SFunction& f, GlobalScriptInfo& info, LInfo& scope, RFunction& out) {
+  LInfo::Nested inner(scope);
   out = RFunction{};
   for (const auto& [name, declared] : f.inputs) {
     VType t = declared;
     if (auto e = stype(t, info)) return e;
     uint64_t slot = info.new_slot();
-    scope.vars[name] = {slot, t};
+    scope.set_var(name, {slot, t});
     out.inputs.push_back(slot);
     out.input_types.push_back(std::move(t));
   }
   std::vector<VSingleType> combination;
   if (auto e = get_all_functions(f, info, scope, combination, out.input_output_map)) return e;
-  for (size_t i = 0; i < f.inputs.size(); i++) {
-    scope.vars[f.inputs[i].first].second = out.input_types[i];
-  }
-  return block(f.block, info, std::move(scope), out.block);
+  for (size_t i = 0; i < f.inputs.size(); i++) scope.set_type(f.inputs[i].first, out.input_types[i]);
+  return block(f.block, info, scope, out.block);
 }
 
 Compiled to_runnable(SFunction main, GlobalScriptInfo info) {
@@ -188,7 +184,8 @@ Compiled to_runnable(SFunction main, GlobalScriptInfo info) {
   }
   RFunction compiled;
   reset_budget();
-  if (auto e = function(main, info, LInfo{}, compiled)) return fail(std::move(*e));
+  LInfo scope;
+  if (auto e = function(main, info, scope, compiled)) return fail(std::move(*e));
   if (compiled.inputs.size() != 1) {
     return fail(ToRunnableError{ToRunnableError::MainFunctionWrongInput{}});
   }

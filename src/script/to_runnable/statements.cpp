@@ -52,8 +52,8 @@ void warn_shadowing(const std::string& name, const VType& assigned, const VType&
 Op call(const S::FunctionCall& x, GlobalScriptInfo& info, LInfo& scope) {
   std::vector<RStatement> args;
   if (auto e = statements(x.args, info, scope, args)) return *e;
-  if (auto it = scope.fns.find(x.name); it != scope.fns.end()) {
-    const RFunction& f = *it->second;
+  if (auto callee = scope.fn(x.name)) {
+    const RFunction& f = *callee;
     if (args.size() != f.inputs.size()) {
       return fail(Err::ArgumentCountMismatch{x.name, f.inputs.size(), args.size()});
     }
@@ -64,7 +64,7 @@ Op call(const S::FunctionCall& x, GlobalScriptInfo& info, LInfo& scope) {
         return fail(Err::TypeMismatch{f.input_types[i], std::move(found), VType(std::move(problem))});
       }
     }
-    return op(R::FunctionCall{it->second, std::move(args)});
+    return op(R::FunctionCall{std::move(callee), std::move(args)});
   }
   if (auto builtin = builtins::get(x.name)) {
     std::vector<VType> types = outs(args, info);
@@ -107,16 +107,15 @@ Op if_(const S::If& x, GlobalScriptInfo& info, LInfo& scope) {
   return op(std::move(r));
 }
 
-Op for_(const S::For& x, GlobalScriptInfo& info, const LInfo& scope) {
-  if (!spend(info, scope.vars.size() + scope.fns.size())) return fail(Err::CompileTooLarge{});
-  LInfo inner = scope;
+Op for_(const S::For& x, GlobalScriptInfo& info, LInfo& scope) {
+  LInfo::Nested inner(scope);
   R::For r;
-  if (auto e = statement(x.container, info, inner, r.container)) return *e;
+  if (auto e = statement(x.container, info, scope, r.container)) return *e;
   VType item = r.container.out().inner_types(info);
   if (item.types.empty()) return fail(Err::ForContainerNotIterable{});
   r.slot = info.new_slot();
-  inner.vars[x.var] = {r.slot, std::move(item)};
-  if (auto e = statement(x.body, info, inner, r.body)) return *e;
+  scope.set_var(x.var, {r.slot, std::move(item)});
+  if (auto e = statement(x.body, info, scope, r.body)) return *e;
   return op(std::move(r));
 }
 
@@ -175,10 +174,10 @@ VType switch_case_view(const VType& switched, const VType& case_type,
 }
 
 Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
-  auto it = scope.vars.find(x.var);
-  if (it == scope.vars.end()) return fail(Err::UndefinedVariable{x.var});
-  uint64_t slot = it->second.first;
-  VType switched = it->second.second;
+  const LInfo::Var* v = scope.var(x.var);
+  if (!v) return fail(Err::UndefinedVariable{x.var});
+  uint64_t slot = v->first;
+  VType switched = v->second;
   // Each alternative meets each case: for the action's view of the
   // variable, the coverage test and the switch's output type.
   if (!spend(info, switched.types.size() * x.cases.size())) return fail(Err::CompileTooLarge{});
@@ -186,13 +185,13 @@ Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
   for (const auto& [case_type, action] : x.cases) {
     VType t = case_type;
     if (auto e = stype(t, info)) return *e;
-    scope.vars[x.var].second = switch_case_view(switched, t, info);
+    scope.set_type(x.var, switch_case_view(switched, t, info));
     RStatement a;
     Error e = statement(action, info, scope, a);
     if (e) return *e;
     // Slot too: an action that shadowed the variable declared a slot that
     // holds a value only when that action ran.
-    scope.vars[x.var] = {slot, switched};
+    scope.set_var(x.var, {slot, switched});
     r.cases.emplace_back(std::move(t), std::move(a));
   }
   if (x.force) {
@@ -239,10 +238,10 @@ std::variant<VType, Err> match_success(const VType& cond, bool& can_fail) {
 }
 
 Op match_(const S::Match& x, GlobalScriptInfo& info, LInfo& scope) {
-  auto it = scope.vars.find(x.var);
-  if (it == scope.vars.end()) return fail(Err::UndefinedVariable{x.var});
-  uint64_t slot = it->second.first;
-  VType original = it->second.second;
+  const LInfo::Var* v = scope.var(x.var);
+  if (!v) return fail(Err::UndefinedVariable{x.var});
+  uint64_t slot = v->first;
+  VType original = v->second;
   R::Match r{slot, {}};
   for (const auto& [condition, action] : x.arms) {
     RStatement c;
@@ -262,17 +261,19 @@ Op match_(const S::Match& x, GlobalScriptInfo& info, LInfo& scope) {
                    "is not known.\n");
       continue;
     }
-    auto before = scope.vars[x.var];
-    scope.vars[x.var].second = std::move(ok);
+    const LInfo::Var* now = scope.var(x.var);  // a condition may have shadowed it
+    if (!now) internal_error("matched variable left the scope");
+    LInfo::Var before = *now;
+    scope.set_type(x.var, std::move(ok));
     RStatement a;
     Error e = statement(action, info, scope, a);
     if (e) return *e;
     // Slot too: the run puts the previous value back into the matched
     // variable's own cell, not into a slot that the action declared.
-    scope.vars[x.var] = std::move(before);
+    scope.set_var(x.var, std::move(before));
     r.arms.emplace_back(std::move(c), std::move(a));
   }
-  scope.vars[x.var] = {slot, std::move(original)};
+  scope.set_var(x.var, {slot, std::move(original)});
   return op(std::move(r));
 }
 
@@ -294,11 +295,12 @@ Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
             return op(std::move(r));
           },
           [&](const S::Variable& x) -> Op {
-            auto it = scope.vars.find(x.name);
-            if (it == scope.vars.end()) return fail(Err::UndefinedVariable{x.name});
-            VType t = it->second.second;
+            const LInfo::Var* v = scope.var(x.name);
+            if (!v) return fail(Err::UndefinedVariable{x.name});
+            uint64_t slot = v->first;
+            VType t = v->second;
             if (auto e = stype(t, info)) return *e;
-            return op(R::Variable{it->second.first, std::move(t), x.is_ref});
+            return op(R::Variable{slot, std::move(t), x.is_ref});
           },
           [&](const S::FunctionCall& x) { return call(x, info, scope); },
           [&](const S::FunctionDefinition& x) -> Op {
@@ -307,7 +309,7 @@ Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
             if (!x.name) {
               return op(R::Value{VDataEnum::Function{std::make_shared<const RFunction>(std::move(f))}});
             }
-            scope.fns[*x.name] = std::make_shared<RFunction>(std::move(f));
+            scope.set_fn(*x.name, std::make_shared<RFunction>(std::move(f)));
             return op(R::Value{VData()});
           },
           [&](const S::Block& x) -> Op {
@@ -357,8 +359,8 @@ Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
 Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
              GlobalScriptInfo& info, LInfo& scope, RStatement& out) {
   const auto& [name, derefs] = to;
-  auto it = scope.vars.find(name);
-  if (it == scope.vars.end()) {
+  const LInfo::Var* v = scope.var(name);
+  if (!v) {
     VType reached = assigned;
     for (uint64_t i = 0; i < derefs; i++) {
       auto next = reached.dereference();
@@ -368,11 +370,11 @@ Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
     // A new variable's cell holds no reference to write through.
     if (derefs != 0) return Err{Err::DeclareWithDereference{name}};
     uint64_t slot = info.new_slot();
-    scope.vars[name] = {slot, assigned};
+    scope.set_var(name, {slot, assigned});
     out.output_to = {slot, 0};
     return std::nullopt;
   }
-  const auto& [slot, original] = it->second;
+  const auto& [slot, original] = *v;
   VType reached = original;
   for (uint64_t i = 0; i < derefs; i++) {
     auto next = reached.dereference();
@@ -386,7 +388,7 @@ Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
   warn_shadowing(name, assigned, original);
   if (derefs != 0) return Err{Err::DeclareWithDereference{name}};
   uint64_t fresh = info.new_slot();
-  scope.vars[name] = {fresh, assigned};
+  scope.set_var(name, {fresh, assigned});
   out.output_to = {fresh, 0};
   return std::nullopt;
 }
