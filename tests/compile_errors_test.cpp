@@ -162,12 +162,26 @@ TEST(CompileError, NestedDefinitionsStopAtTheWorkLimit) {
   ASSERT_FALSE(c.script);
   EXPECT_EQ(c.error,
             "The script is too large to compile: its function definitions, compiled once for "
-            "every combination of their parameters' types, need more than 1048576 steps of work "
-            "or more than 1048576 variables.");
+            "every combination of their parameters' types and again with every compile of the "
+            "body around them, need more than 1048576 steps of work.");
   // Combinations of an empty body count as work too.
   std::string params;
   for (int i = 0; i < 60; i++) params += " a" + std::to_string(i) + " int/string";
   EXPECT_EQ(compile_script("fn f(" + params + ") {} 1").error, c.error);
+}
+
+TEST(CompileError, TooManyStatementsBlameTheStatements) {
+  // No definitions: the main body's two compiles of 600,000 statements.
+  std::string ones;
+  for (int i = 0; i < 600000; i++) ones += "1 ";
+  EXPECT_EQ(compile_script(ones).error,
+            "The script is too large to compile: its statements need more than 1048576 steps "
+            "of work.");
+  using T = script::ToRunnableError::CompileTooLarge;
+  script::ToRunnableError slots{T{T::Cause::Statements, T::Limit::Variables}};
+  EXPECT_EQ(slots.to_string(),
+            "The script is too large to compile: its statements need more than 1048576 "
+            "variables.");
 }
 
 TEST(CompileError, WideScopeAddsNoWorkUnderNestedDefinitions) {

@@ -77,7 +77,13 @@ struct ToRunnableError {
   };
   // Added after the fifteen above: the compile went past its work limits
   // (to_runnable/budget.h), which deeply nested definitions reach.
-  struct CompileTooLarge {};
+  struct CompileTooLarge {
+    // The script's statements themselves, or its definitions compiled again.
+    enum class Cause { Statements, Definitions };
+    enum class Limit { Work, Variables };  // which limit was passed
+    Cause cause = Cause::Definitions;
+    Limit limit = Limit::Work;
+  };
 
   // Declaration order is the tag.
   using Variant =

@@ -79,7 +79,7 @@ Error stype(VSingleType& t, GlobalScriptInfo& info) {
 }
 
 Error block(const SBlock& b, GlobalScriptInfo& info, LInfo& scope, RBlock& out) {
-  if (!spend(info)) return ToRunnableError{ToRunnableError::CompileTooLarge{}};
+  if (auto e = spend(info)) return e;
   LInfo::Nested inner(scope);
   out.statements.clear();
   out.statements.reserve(b.statements.size());
@@ -97,10 +97,9 @@ namespace {
 Error trial_compile(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,
                     const std::vector<VSingleType>& combination,
                     std::vector<RFunction::IoEntry>& map) {
+  RepeatedCompile repeated(!map.empty());
   // The entry copies one type per parameter.
-  if (!spend(info, std::max<size_t>(f.inputs.size(), 1))) {
-    return ToRunnableError{ToRunnableError::CompileTooLarge{}};
-  }
+  if (auto e = spend(info, std::max<size_t>(f.inputs.size(), 1))) return e;
   for (size_t i = 0; i < f.inputs.size(); i++) {
     VSingleType t = combination[i];
     if (auto e = stype(t, info)) return e;
@@ -169,6 +168,7 @@ Error function(const SFunction& f, GlobalScriptInfo& info, LInfo& scope, RFuncti
   std::vector<VSingleType> combination;
   if (auto e = get_all_functions(f, info, scope, combination, out.input_output_map)) return e;
   for (size_t i = 0; i < f.inputs.size(); i++) scope.set_type(f.inputs[i].first, out.input_types[i]);
+  RepeatedCompile repeated(!out.input_output_map.empty());
   return block(f.block, info, scope, out.block);
 }
 

@@ -180,7 +180,7 @@ Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
   VType switched = v->second;
   // Each alternative meets each case: for the action's view of the
   // variable, the coverage test and the switch's output type.
-  if (!spend(info, switched.types.size() * x.cases.size())) return fail(Err::CompileTooLarge{});
+  if (auto e = spend(info, switched.types.size() * x.cases.size())) return std::move(*e);
   R::Switch r;
   for (const auto& [case_type, action] : x.cases) {
     VType t = case_type;
@@ -396,7 +396,7 @@ Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
 }  // namespace
 
 Error statement(const SStatement& s, GlobalScriptInfo& info, LInfo& scope, RStatement& out) {
-  if (!spend(info)) return Err{Err::CompileTooLarge{}};
+  if (auto e = spend(info)) return e;
   Op compiled = kind(*s.statement, info, scope);
   if (auto* e = std::get_if<Err>(&compiled)) return std::move(*e);
   out = std::move(std::get<R>(compiled)).to(info);
