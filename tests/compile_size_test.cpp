@@ -75,4 +75,13 @@ TEST(CompileSize, NestedSwitches) {
   EXPECT_EQ(run_script(script).value, "2");
 }
 
+TEST(CompileSize, SwitchOverARecursiveCustomType) {
+  // Comparing the case with the variable's type expands each position of
+  // t again at every level.
+  EXPECT_EQ(run_script("type t [t t t]/int x: t = [1 2 3] switch x { [t t t] \"tuple\" int "
+                       "\"int\" }")
+                .value,
+            "\"tuple\"");
+}
+
 }  // namespace

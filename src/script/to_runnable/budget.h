@@ -13,8 +13,9 @@
 namespace script::to_runnable {
 
 // Units of work: one per statement and per block compiled, one per
-// parameter for each trial compile of a function body, and one per
-// alternative and case of each switch.
+// parameter for each trial compile of a function body, one per alternative
+// and case of each switch, and one per pair of single types compared for a
+// switch action's view of its variable.
 inline constexpr uint64_t kMaxCompileWork = uint64_t{1} << 20;
 inline constexpr uint64_t kMaxVariableSlots = uint64_t{1} << 20;
 

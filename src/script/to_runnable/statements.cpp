@@ -119,43 +119,48 @@ Op for_(const S::For& x, GlobalScriptInfo& info, LInfo& scope) {
   return op(std::move(r));
 }
 
-bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int depth);
+bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int depth,
+               uint64_t& steps);
 
 // Whether one value may be of both types. Conservative: false only where the
 // kinds tell the two apart. A tuple's positions and the inner value of an
 // enum variant or a reference each hold one value, so they are compared too;
 // a list may be empty and a function or a thread is compared by kind alone.
-// Past `depth` expansions and steps inward the answer is yes.
+// Past `depth` expansions and steps inward the answer is yes, and so it is
+// once `steps` pairs have been compared: the positions of a recursive custom
+// type would otherwise multiply the pairs at every level.
 bool may_share(const VSingleType& a, const VSingleType& b, const GlobalScriptInfo& info,
-               int depth) {
+               int depth, uint64_t& steps) {
   using T = VSingleType;
-  if (depth == 0) return true;
+  if (depth == 0 || steps == 0) return true;
+  steps--;
   if (auto* c = a.as<T::CustomType>())
-    return may_share(info.custom_type(c->index), VType(b), info, depth - 1);
+    return may_share(info.custom_type(c->index), VType(b), info, depth - 1, steps);
   if (auto* c = b.as<T::CustomType>())
-    return may_share(VType(a), info.custom_type(c->index), info, depth - 1);
+    return may_share(VType(a), info.custom_type(c->index), info, depth - 1, steps);
   if (a.v.index() != b.v.index()) return false;
   if (auto* x = a.as<T::Tuple>()) {
     const auto& y = b.as<T::Tuple>()->positions;
     if (x->positions.size() != y.size()) return false;
     for (size_t i = 0; i < y.size(); i++)
-      if (!may_share(x->positions[i], y[i], info, depth - 1)) return false;
+      if (!may_share(x->positions[i], y[i], info, depth - 1, steps)) return false;
     return true;
   }
   if (auto* x = a.as<T::EnumVariant>()) {
     const auto* y = b.as<T::EnumVariant>();
-    return x->number == y->number && may_share(x->inner, y->inner, info, depth - 1);
+    return x->number == y->number && may_share(x->inner, y->inner, info, depth - 1, steps);
   }
   if (auto* x = a.as<T::Reference>()) {
-    return may_share(*x->inner, *b.as<T::Reference>()->inner, info, depth - 1);
+    return may_share(*x->inner, *b.as<T::Reference>()->inner, info, depth - 1, steps);
   }
   return true;
 }
 
-bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int depth) {
+bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int depth,
+               uint64_t& steps) {
   for (const auto& x : a.types)
     for (const auto& y : b.types)
-      if (may_share(x, y, info, depth)) return true;
+      if (may_share(x, y, info, depth, steps)) return true;
   return false;
 }
 
@@ -163,13 +168,16 @@ bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int
 // that a value chosen by the case can have. The run chooses by the value's
 // own type, which fits in one alternative of the variable's type; the whole
 // case type would let the action store values that the variable's type does
-// not hold.
+// not hold. `steps` counts the pairs of single types compared.
 VType switch_case_view(const VType& switched, const VType& case_type,
-                       const GlobalScriptInfo& info) {
+                       const GlobalScriptInfo& info, uint64_t& steps) {
   constexpr int kDepth = 64;
+  constexpr uint64_t kMaxSteps = uint64_t{1} << 12;
+  uint64_t left = kMaxSteps;
   VType view;
   for (const auto& alt : switched.types)
-    if (may_share(VType(alt), case_type, info, kDepth)) view.types.push_back(alt);
+    if (may_share(VType(alt), case_type, info, kDepth, left)) view.types.push_back(alt);
+  steps = kMaxSteps - left;
   return view;
 }
 
@@ -185,7 +193,10 @@ Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
   for (const auto& [case_type, action] : x.cases) {
     VType t = case_type;
     if (auto e = stype(t, info)) return *e;
-    scope.set_type(x.var, switch_case_view(switched, t, info));
+    uint64_t steps = 0;
+    VType view = switch_case_view(switched, t, info, steps);
+    if (auto e = spend(info, steps)) return std::move(*e);
+    scope.set_type(x.var, std::move(view));
     RStatement a;
     Error e = statement(action, info, scope, a);
     if (e) return *e;
