@@ -4,20 +4,13 @@
 
 #include <string>
 
-#include "parse/file.h"
-#include "parse/parse.h"
+#include "parse_main.h"
 #include "script/to_runnable.h"
 
 namespace {
 
 script::RScript compile(const std::string& text) {
-  parse::File file(text, "");
-  auto block = parse::parse_block_advanced(file, false, false, true, false);
-  script::SFunction main;
-  main.inputs.emplace_back(
-      "args", script::VType(script::VSingleType::List{script::VType(script::VSingleType::String{})}));
-  main.block = std::move(std::get<script::SBlock>(block));
-  auto compiled = script::to_runnable::to_runnable(std::move(main), script::GlobalScriptInfo());
+  auto compiled = script::to_runnable::to_runnable(parse_main(text), script::GlobalScriptInfo());
   return std::move(std::get<script::RScript>(compiled));
 }
 

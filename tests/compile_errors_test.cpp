@@ -162,26 +162,45 @@ TEST(CompileError, NestedDefinitionsStopAtTheWorkLimit) {
   ASSERT_FALSE(c.script);
   EXPECT_EQ(c.error,
             "The script is too large to compile: its function definitions, compiled once for "
-            "every combination of their parameters' types, need more than 1048576 steps of work "
-            "or more than 1048576 variables.");
+            "every combination of their parameters' types and again with every compile of the "
+            "body around them, need more than 1048576 steps of work.");
   // Combinations of an empty body count as work too.
   std::string params;
   for (int i = 0; i < 60; i++) params += " a" + std::to_string(i) + " int/string";
   EXPECT_EQ(compile_script("fn f(" + params + ") {} 1").error, c.error);
 }
 
-TEST(CompileError, WideScopeCopiedUnderNestedDefinitionsCountsAsWork) {
-  // 300 variables in scope, copied into each of the 2^17 compiles of the
-  // nested bodies: few statements, but far more work than the limit.
-  std::string script;
-  for (int i = 0; i < 300; i++) script += "v" + std::to_string(i) + " = 1 ";
-  std::string nested = "1";
-  for (int i = 0; i < 16; i++) nested = "() { g = " + nested + " }";
-  auto c = compile_script(script + "f = " + nested);
-  ASSERT_FALSE(c.script);
-  EXPECT_TRUE(c.error.starts_with("The script is too large to compile")) << c.error;
-  // The same loop over a wide scope stays well inside the limit.
-  EXPECT_TRUE(compile_script(script + "for i 3 { for j 3 { g = 1 } }").script);
+TEST(CompileError, TooManyStatementsBlameTheStatements) {
+  // No definitions: the main body's two compiles of 600,000 statements.
+  std::string ones;
+  for (int i = 0; i < 600000; i++) ones += "1 ";
+  EXPECT_EQ(compile_script(ones).error,
+            "The script is too large to compile: its statements need more than 1048576 steps "
+            "of work.");
+  using T = script::ToRunnableError::CompileTooLarge;
+  script::ToRunnableError slots{T{T::Cause::Statements, T::Limit::Variables}};
+  EXPECT_EQ(slots.to_string(),
+            "The script is too large to compile: its statements need more than 1048576 "
+            "variables.");
+}
+
+TEST(CompileError, WideScopeAddsNoWorkUnderNestedDefinitions) {
+  // 300 variables in scope, seen by each of the 2^16 compiles of 15 nested
+  // bodies without being copied for them: the width adds nothing, and the
+  // nesting alone decides where the limit stops the compile.
+  std::string wide;
+  for (int i = 0; i < 300; i++) wide += "v" + std::to_string(i) + " = 1 ";
+  auto nested = [](int depth) {
+    std::string s = "1";
+    for (int i = 0; i < depth; i++) s = "() { g = " + s + " }";
+    return "f = " + s;
+  };
+  auto c = compile_script(wide + nested(15));
+  EXPECT_TRUE(c.script) << c.error;
+  auto d = compile_script(wide + nested(17));
+  ASSERT_FALSE(d.script);
+  EXPECT_TRUE(d.error.starts_with("The script is too large to compile: its function definitions"))
+      << d.error;
 }
 
 TEST(CompileTables, LongParameterListsCompileAndRun) {

@@ -133,7 +133,7 @@ TEST_P(StaticType, OfLastStatement) {
   auto c = velk_test::compile_script(GetParam().script);
   ASSERT_TRUE(c.script) << c.error;
   const auto& info = *c.script->info;
-  EXPECT_EQ(c.script->main.block.out(info).to_string(&info), GetParam().type) << GetParam().script;
+  EXPECT_EQ(c.script->main.block.out().to_string(&info), GetParam().type) << GetParam().script;
 }
 
 INSTANTIATE_TEST_SUITE_P(

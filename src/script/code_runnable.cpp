@@ -11,10 +11,10 @@ namespace script {
 
 namespace {
 
-std::vector<VType> outs(const std::vector<RStatement>& statements, const GlobalScriptInfo& info) {
+std::vector<VType> outs(const std::vector<RStatement>& statements) {
   std::vector<VType> types;
   types.reserve(statements.size());
-  for (const auto& s : statements) types.push_back(s.out(info));
+  for (const auto& s : statements) types.push_back(s.out());
   return types;
 }
 
@@ -34,7 +34,7 @@ bool selects(const VType& arg, const VSingleType& entry, size_t position,
 }
 
 VType switch_out(const RStatementEnum::Switch& s, const GlobalScriptInfo& info) {
-  VType switched = s.switched.out(info);
+  VType switched = s.switched.out();
   VType result;
   bool uncovered = switched.types.empty();
   for (const auto& alt : switched.types) {
@@ -46,7 +46,7 @@ VType switch_out(const RStatementEnum::Switch& s, const GlobalScriptInfo& info) 
       }
     }
     if (action) {
-      result |= action->out(info);
+      result |= action->out();
     } else {
       uncovered = true;
     }
@@ -87,21 +87,20 @@ VType call_out_type(const RFunction& f, const std::vector<VType>& args,
   return result;
 }
 
-RStatement RStatementEnum::to() && {
-  RStatement s;
-  s.statement = Box<RStatementEnum>(std::move(*this));
-  return s;
+RStatement RStatementEnum::to(const GlobalScriptInfo& info) && {
+  VType op_out = out(info);
+  return RStatement(Box<RStatementEnum>(std::move(*this)), std::move(op_out));
 }
 
-VType RStatement::out(const GlobalScriptInfo& info) const {
+VType RStatement::out() const {
   if (output_to) return VType::empty_tuple();
   if (forced_output_type) return *forced_output_type;
-  return statement->out(info);
+  return statement_out_;
 }
 
-VType RBlock::out(const GlobalScriptInfo& info) const {
+VType RBlock::out() const {
   if (statements.empty()) return VType::empty_tuple();
-  return statements.back().out(info);
+  return statements.back().out();
 }
 
 std::optional<VType> RFunction::out(const std::vector<VSingleType>& args) const {
@@ -116,10 +115,10 @@ VType RStatementEnum::out(const GlobalScriptInfo& info) const {
   return std::visit(
       Overload{
           [&](const E::Value& x) { return VType(x.value.out_single()); },
-          [&](const E::Tuple& x) { return VType(VSingleType::Tuple{outs(x.elements, info)}); },
+          [&](const E::Tuple& x) { return VType(VSingleType::Tuple{outs(x.elements)}); },
           [&](const E::List& x) {
             VType element;
-            for (const auto& e : x.elements) element |= e.out(info);
+            for (const auto& e : x.elements) element |= e.out();
             return VType(VSingleType::List{std::move(element)});
           },
           [&](const E::Variable& x) {
@@ -128,31 +127,31 @@ VType RStatementEnum::out(const GlobalScriptInfo& info) const {
             for (const auto& alt : x.type.types) t.types.push_back(VSingleType::reference_to(alt));
             return t;
           },
-          [&](const E::FunctionCall& x) { return call_out_type(*x.function, outs(x.args, info), info); },
+          [&](const E::FunctionCall& x) { return call_out_type(*x.function, outs(x.args), info); },
           [&](const E::BuiltinFunctionCall& x) {
-            return builtins::returns(x.builtin, outs(x.args, info), info);
+            return builtins::returns(x.builtin, outs(x.args), info);
           },
           [&](const E::LibFunctionCall& x) { return x.out; },
-          [&](const E::Block& x) { return x.block.out(info); },
+          [&](const E::Block& x) { return x.block.out(); },
           [&](const E::If& x) {
-            VType t = x.then.out(info);
-            return t | (x.otherwise ? x.otherwise->out(info) : VType::empty_tuple());
+            VType t = x.then.out();
+            return t | (x.otherwise ? x.otherwise->out() : VType::empty_tuple());
           },
-          [&](const E::Loop& x) { return x.body.out(info).matches(info).second; },
-          [&](const E::For& x) { return VType::empty_tuple() | x.body.out(info).matches(info).second; },
+          [&](const E::Loop& x) { return x.body.out().matches(info).second; },
+          [&](const E::For& x) { return VType::empty_tuple() | x.body.out().matches(info).second; },
           [&](const E::Switch& x) { return switch_out(x, info); },
           [&](const E::Match& x) {
             VType t = VType::empty_tuple();
-            for (const auto& arm : x.arms) t |= arm.second.out(info);
+            for (const auto& arm : x.arms) t |= arm.second.out();
             return t;
           },
           [&](const E::IndexFixed& x) {
-            auto t = x.statement.out(info).get(x.index, info);
+            auto t = x.statement.out().get(x.index, info);
             if (!t) internal_error("fixed index without an element type");
             return *t;
           },
           [&](const E::EnumVariant& x) {
-            return VType(VSingleType::EnumVariant{x.number, x.inner.out(info)});
+            return VType(VSingleType::EnumVariant{x.number, x.inner.out()});
           },
       },
       v);

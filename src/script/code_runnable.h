@@ -25,18 +25,33 @@ struct RFunction;
 struct RBlock {
   std::vector<RStatement> statements;
 
-  VType out(const GlobalScriptInfo& info) const;
+  VType out() const;
   VData run(VariableTable& table, const GSInfo& info) const;
 };
 
+// Built by `RStatementEnum::to`, which computes the operation's static type
+// once; the rules read the stored types of the sub-statements, so asking for
+// a type never walks the subtree again. A default statement is a placeholder
+// without a type, which the compiler always replaces.
 struct RStatement {
+  RStatement() = default;
+
   // (variable slot, dereference count)
   std::optional<std::pair<uint64_t, uint64_t>> output_to;
   Box<RStatementEnum> statement;
   std::optional<VType> forced_output_type;
 
-  VType out(const GlobalScriptInfo& info) const;
+  // The statement's static type: the empty tuple for an assignment, else
+  // the forced type, else the operation's.
+  VType out() const;
   VData run(VariableTable& table, const GSInfo& info) const;
+
+ private:
+  friend struct RStatementEnum;
+  RStatement(Box<RStatementEnum> op, VType op_out)
+      : statement(std::move(op)), statement_out_(std::move(op_out)) {}
+
+  VType statement_out_;  // the operation's
 };
 
 struct RStatementEnum {
@@ -107,7 +122,10 @@ struct RStatementEnum {
                                EnumVariant>;
   Variant v;
 
-  RStatement to() &&;  // wraps into a statement without target or forced type
+  // Wraps into a statement without target or forced type, storing the
+  // operation's static type.
+  RStatement to(const GlobalScriptInfo& info) &&;
+  // The operation's static type, from the sub-statements' stored types.
   VType out(const GlobalScriptInfo& info) const;
   VData run(VariableTable& table, const GSInfo& info) const;
 };

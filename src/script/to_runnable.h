@@ -77,7 +77,13 @@ struct ToRunnableError {
   };
   // Added after the fifteen above: the compile went past its work limits
   // (to_runnable/budget.h), which deeply nested definitions reach.
-  struct CompileTooLarge {};
+  struct CompileTooLarge {
+    // The script's statements themselves, or its definitions compiled again.
+    enum class Cause { Statements, Definitions };
+    enum class Limit { Work, Variables };  // which limit was passed
+    Cause cause = Cause::Definitions;
+    Limit limit = Limit::Work;
+  };
 
   // Declaration order is the tag.
   using Variant =
@@ -97,11 +103,44 @@ struct ToRunnableError {
 
 namespace script::to_runnable {
 
-// The compile-time scope. Copying it copies both maps; the function handles
-// stay shared.
-struct LInfo {
-  std::map<std::string, std::pair<uint64_t, VType>> vars;  // name -> (slot, current type)
+// The compile-time scope: variable names to (slot, current type), function
+// names to shared compiled functions. One scope serves a whole compile: a
+// block, a loop or a function works in a `Nested` part of it, which takes
+// back every entry made or replaced inside it when it ends. The lookups are
+// those of a copy of the enclosing scope, at no cost in the scope's size.
+class LInfo {
+ public:
+  using Var = std::pair<uint64_t, VType>;  // (slot, current type)
+
+  // Null when the name is not in scope; valid until the next change.
+  const Var* var(const std::string& name) const;
+  std::shared_ptr<RFunction> fn(const std::string& name) const;  // null when not in scope
+
+  // Enter an entry, replacing one of the same name.
+  void set_var(const std::string& name, Var v);
+  void set_fn(const std::string& name, std::shared_ptr<RFunction> f);
+  // The type of a variable in scope, keeping its slot.
+  void set_type(const std::string& name, VType t);
+
+  class Nested {
+   public:
+    explicit Nested(LInfo& scope);
+    ~Nested();
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    LInfo& scope_;
+    size_t vars_mark_;
+    size_t fns_mark_;
+  };
+
+ private:
+  std::map<std::string, Var> vars;
   std::map<std::string, std::shared_ptr<RFunction>> fns;
+  // What each change replaced, oldest first (nothing: the name was new).
+  std::vector<std::pair<std::string, std::optional<Var>>> vars_undo;
+  std::vector<std::pair<std::string, std::shared_ptr<RFunction>>> fns_undo;
 };
 
 // Empty on success.
@@ -113,14 +152,16 @@ using Compiled = std::variant<RScript, std::pair<ToRunnableError, GSInfo>>;
 // strings). On failure the tables come back so the error can print names.
 Compiled to_runnable(SFunction main, GlobalScriptInfo info);
 
-// Compiles one function in `scope` (a copy made by the caller).
-Error function(const SFunction& f, GlobalScriptInfo& info, LInfo scope, RFunction& out);
+// Compiles one function in the scope where it is defined; what it enters
+// there is gone when it returns.
+Error function(const SFunction& f, GlobalScriptInfo& info, LInfo& scope, RFunction& out);
 // Trial-compiles the body once per combination of parameter alternatives,
 // last parameter fastest, appending one entry per combination to `map`.
 Error get_all_functions(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,
                         std::vector<VSingleType>& combination,
                         std::vector<RFunction::IoEntry>& map);
-Error block(const SBlock& b, GlobalScriptInfo& info, LInfo scope, RBlock& out);
+// Compiles a block; what it declares is gone when it returns.
+Error block(const SBlock& b, GlobalScriptInfo& info, LInfo& scope, RBlock& out);
 // Resolves the names inside one single type, in place.
 Error stype(VSingleType& t, GlobalScriptInfo& info);
 Error stype(VType& t, GlobalScriptInfo& info);  // each alternative in order

@@ -64,7 +64,7 @@ VData run_format(const std::vector<RStatement>& args, VariableTable& table, cons
 
 VData run_debug(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   VData v = eval_arg(args, 0, table, info, F::Debug);
-  std::string line = args[0].out(*info).to_string(info.get());
+  std::string line = args[0].out().to_string(info.get());
   line += " :: ";
   line += v.out().to_string(info.get());
   line += " :: ";

@@ -2,25 +2,42 @@
 // the definitions inside it again, with all their combinations, so the work
 // and the variable slots multiply with the nesting depth of definitions: a
 // short script can ask for more than any machine has. Past these limits the
-// compile fails instead.
+// compile fails instead, naming the cause.
 #pragma once
 
 #include <cstdint>
 
 #include "script/global_info.h"
+#include "script/to_runnable.h"
 
 namespace script::to_runnable {
 
-// Units of work: one per statement compiled, one per parameter for each
-// trial compile of a function body, and one per block or loop compiled and
-// per scope entry copied for it.
+// Units of work: one per statement and per block compiled, one per
+// parameter for each trial compile of a function body, one per alternative
+// and case of each switch, and one per pair of single types compared for a
+// switch action's view of its variable.
 inline constexpr uint64_t kMaxCompileWork = uint64_t{1} << 20;
 inline constexpr uint64_t kMaxVariableSlots = uint64_t{1} << 20;
 
 // Starts counting for a new compile on this thread.
 void reset_budget();
 
-// Counts `units` of work; false once the compile is over a limit.
-bool spend(const GlobalScriptInfo& info, uint64_t units = 1);
+// Counts `units` of work; the error once the compile is over a limit.
+Error spend(const GlobalScriptInfo& info, uint64_t units = 1);
+
+// While one is open, the compile is compiling a function body again: for a
+// further combination of its parameters' types, or the final compile after
+// the trial ones. The error blames the definitions when such repeated work
+// goes past what a script's own statements cost.
+class RepeatedCompile {
+ public:
+  explicit RepeatedCompile(bool repeated);
+  ~RepeatedCompile();
+  RepeatedCompile(const RepeatedCompile&) = delete;
+  RepeatedCompile& operator=(const RepeatedCompile&) = delete;
+
+ private:
+  bool repeated_;
+};
 
 }  // namespace script::to_runnable

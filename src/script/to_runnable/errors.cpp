@@ -93,11 +93,18 @@ void ToRunnableError::fmtgs(std::string& out, const GlobalScriptInfo* info) cons
             type(x.problematic);
             out += ".";
           },
-          [&](const E::CompileTooLarge&) {
-            out += "The script is too large to compile: its function definitions, compiled once "
-                   "for every combination of their parameters' types, need more than " +
-                   std::to_string(to_runnable::kMaxCompileWork) + " steps of work or more than " +
-                   std::to_string(to_runnable::kMaxVariableSlots) + " variables.";
+          [&](const E::CompileTooLarge& x) {
+            using T = E::CompileTooLarge;
+            out += "The script is too large to compile: ";
+            out += x.cause == T::Cause::Statements
+                       ? "its statements"
+                       : "its function definitions, compiled once for every combination of "
+                         "their parameters' types and again with every compile of the body "
+                         "around them,";
+            out += " need more than ";
+            out += x.limit == T::Limit::Work
+                       ? std::to_string(to_runnable::kMaxCompileWork) + " steps of work."
+                       : std::to_string(to_runnable::kMaxVariableSlots) + " variables.";
           },
       },
       v);

@@ -78,12 +78,9 @@ Error stype(VSingleType& t, GlobalScriptInfo& info) {
   return std::nullopt;
 }
 
-Error block(const SBlock& b, GlobalScriptInfo& info, LInfo scope, RBlock& out) {
-  // The scope came in as a copy: under nested definitions a wide scope is
-  // copied as often as the bodies are compiled, so its entries count too.
-  if (!spend(info, 1 + scope.vars.size() + scope.fns.size())) {
-    return ToRunnableError{ToRunnableError::CompileTooLarge{}};
-  }
+Error block(const SBlock& b, GlobalScriptInfo& info, LInfo& scope, RBlock& out) {
+  if (auto e = spend(info)) return e;
+  LInfo::Nested inner(scope);
   out.statements.clear();
   out.statements.reserve(b.statements.size());
   for (const auto& s : b.statements) {
@@ -100,18 +97,17 @@ namespace {
 Error trial_compile(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,
                     const std::vector<VSingleType>& combination,
                     std::vector<RFunction::IoEntry>& map) {
+  RepeatedCompile repeated(!map.empty());
   // The entry copies one type per parameter.
-  if (!spend(info, std::max<size_t>(f.inputs.size(), 1))) {
-    return ToRunnableError{ToRunnableError::CompileTooLarge{}};
-  }
+  if (auto e = spend(info, std::max<size_t>(f.inputs.size(), 1))) return e;
   for (size_t i = 0; i < f.inputs.size(); i++) {
     VSingleType t = combination[i];
     if (auto e = stype(t, info)) return e;
-    scope.vars[f.inputs[i].first].second = VType(std::move(t));
+    scope.set_type(f.inputs[i].first, VType(std::move(t)));
   }
   RBlock trial;
   if (auto e = block(f.block, info, scope, trial)) return e;
-  map.push_back({combination, trial.out(info)});
+  map.push_back({combination, trial.out()});
   return std::nullopt;
 }
 
@@ -158,22 +154,22 @@ Error get_all_functions(const SFunction& f, GlobalScriptInfo& info, LInfo& scope
   return std::nullopt;
 }
 
-Error function(const SFunction& f, GlobalScriptInfo& info, LInfo scope, RFunction& out) {
+Error function(const SFunction& f, GlobalScriptInfo& info, LInfo& scope, RFunction& out) {
+  LInfo::Nested inner(scope);
   out = RFunction{};
   for (const auto& [name, declared] : f.inputs) {
     VType t = declared;
     if (auto e = stype(t, info)) return e;
     uint64_t slot = info.new_slot();
-    scope.vars[name] = {slot, t};
+    scope.set_var(name, {slot, t});
     out.inputs.push_back(slot);
     out.input_types.push_back(std::move(t));
   }
   std::vector<VSingleType> combination;
   if (auto e = get_all_functions(f, info, scope, combination, out.input_output_map)) return e;
-  for (size_t i = 0; i < f.inputs.size(); i++) {
-    scope.vars[f.inputs[i].first].second = out.input_types[i];
-  }
-  return block(f.block, info, std::move(scope), out.block);
+  for (size_t i = 0; i < f.inputs.size(); i++) scope.set_type(f.inputs[i].first, out.input_types[i]);
+  RepeatedCompile repeated(!out.input_output_map.empty());
+  return block(f.block, info, scope, out.block);
 }
 
 Compiled to_runnable(SFunction main, GlobalScriptInfo info) {
@@ -188,7 +184,8 @@ Compiled to_runnable(SFunction main, GlobalScriptInfo info) {
   }
   RFunction compiled;
   reset_budget();
-  if (auto e = function(main, info, LInfo{}, compiled)) return fail(std::move(*e));
+  LInfo scope;
+  if (auto e = function(main, info, scope, compiled)) return fail(std::move(*e));
   if (compiled.inputs.size() != 1) {
     return fail(ToRunnableError{ToRunnableError::MainFunctionWrongInput{}});
   }

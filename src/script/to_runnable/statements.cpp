@@ -36,7 +36,7 @@ Error statements(const std::vector<SStatement>& in, GlobalScriptInfo& info, LInf
 std::vector<VType> outs(const std::vector<RStatement>& rs, const GlobalScriptInfo& info) {
   std::vector<VType> types;
   types.reserve(rs.size());
-  for (const auto& r : rs) types.push_back(r.out(info));
+  for (const auto& r : rs) types.push_back(r.out());
   return types;
 }
 
@@ -52,19 +52,19 @@ void warn_shadowing(const std::string& name, const VType& assigned, const VType&
 Op call(const S::FunctionCall& x, GlobalScriptInfo& info, LInfo& scope) {
   std::vector<RStatement> args;
   if (auto e = statements(x.args, info, scope, args)) return *e;
-  if (auto it = scope.fns.find(x.name); it != scope.fns.end()) {
-    const RFunction& f = *it->second;
+  if (auto callee = scope.fn(x.name)) {
+    const RFunction& f = *callee;
     if (args.size() != f.inputs.size()) {
       return fail(Err::ArgumentCountMismatch{x.name, f.inputs.size(), args.size()});
     }
     for (size_t i = 0; i < args.size(); i++) {
-      VType found = args[i].out(info);
+      VType found = args[i].out();
       auto problem = found.fits_in(f.input_types[i], info);
       if (!problem.empty()) {
         return fail(Err::TypeMismatch{f.input_types[i], std::move(found), VType(std::move(problem))});
       }
     }
-    return op(R::FunctionCall{it->second, std::move(args)});
+    return op(R::FunctionCall{std::move(callee), std::move(args)});
   }
   if (auto builtin = builtins::get(x.name)) {
     std::vector<VType> types = outs(args, info);
@@ -96,7 +96,7 @@ Op call(const S::FunctionCall& x, GlobalScriptInfo& info, LInfo& scope) {
 Op if_(const S::If& x, GlobalScriptInfo& info, LInfo& scope) {
   R::If r;
   if (auto e = statement(x.condition, info, scope, r.condition)) return *e;
-  VType found = r.condition.out(info);
+  VType found = r.condition.out();
   auto problem = found.fits_in(bool_type(), info);
   if (!problem.empty()) return fail(Err::TypeMismatch{bool_type(), found, VType(std::move(problem))});
   if (auto e = statement(x.then, info, scope, r.then)) return *e;
@@ -107,56 +107,60 @@ Op if_(const S::If& x, GlobalScriptInfo& info, LInfo& scope) {
   return op(std::move(r));
 }
 
-Op for_(const S::For& x, GlobalScriptInfo& info, const LInfo& scope) {
-  if (!spend(info, scope.vars.size() + scope.fns.size())) return fail(Err::CompileTooLarge{});
-  LInfo inner = scope;
+Op for_(const S::For& x, GlobalScriptInfo& info, LInfo& scope) {
+  LInfo::Nested inner(scope);
   R::For r;
-  if (auto e = statement(x.container, info, inner, r.container)) return *e;
-  VType item = r.container.out(info).inner_types(info);
+  if (auto e = statement(x.container, info, scope, r.container)) return *e;
+  VType item = r.container.out().inner_types(info);
   if (item.types.empty()) return fail(Err::ForContainerNotIterable{});
   r.slot = info.new_slot();
-  inner.vars[x.var] = {r.slot, std::move(item)};
-  if (auto e = statement(x.body, info, inner, r.body)) return *e;
+  scope.set_var(x.var, {r.slot, std::move(item)});
+  if (auto e = statement(x.body, info, scope, r.body)) return *e;
   return op(std::move(r));
 }
 
-bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int depth);
+bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int depth,
+               uint64_t& steps);
 
 // Whether one value may be of both types. Conservative: false only where the
 // kinds tell the two apart. A tuple's positions and the inner value of an
 // enum variant or a reference each hold one value, so they are compared too;
 // a list may be empty and a function or a thread is compared by kind alone.
-// Past `depth` expansions and steps inward the answer is yes.
+// Past `depth` expansions and steps inward the answer is yes, and so it is
+// once `steps` pairs have been compared: the positions of a recursive custom
+// type would otherwise multiply the pairs at every level.
 bool may_share(const VSingleType& a, const VSingleType& b, const GlobalScriptInfo& info,
-               int depth) {
+               int depth, uint64_t& steps) {
   using T = VSingleType;
-  if (depth == 0) return true;
+  if (depth == 0 || steps == 0) return true;
+  steps--;
   if (auto* c = a.as<T::CustomType>())
-    return may_share(info.custom_type(c->index), VType(b), info, depth - 1);
+    return may_share(info.custom_type(c->index), VType(b), info, depth - 1, steps);
   if (auto* c = b.as<T::CustomType>())
-    return may_share(VType(a), info.custom_type(c->index), info, depth - 1);
+    return may_share(VType(a), info.custom_type(c->index), info, depth - 1, steps);
   if (a.v.index() != b.v.index()) return false;
   if (auto* x = a.as<T::Tuple>()) {
     const auto& y = b.as<T::Tuple>()->positions;
     if (x->positions.size() != y.size()) return false;
     for (size_t i = 0; i < y.size(); i++)
-      if (!may_share(x->positions[i], y[i], info, depth - 1)) return false;
+      if (!may_share(x->positions[i], y[i], info, depth - 1, steps)) return false;
     return true;
   }
   if (auto* x = a.as<T::EnumVariant>()) {
     const auto* y = b.as<T::EnumVariant>();
-    return x->number == y->number && may_share(x->inner, y->inner, info, depth - 1);
+    return x->number == y->number && may_share(x->inner, y->inner, info, depth - 1, steps);
   }
   if (auto* x = a.as<T::Reference>()) {
-    return may_share(*x->inner, *b.as<T::Reference>()->inner, info, depth - 1);
+    return may_share(*x->inner, *b.as<T::Reference>()->inner, info, depth - 1, steps);
   }
   return true;
 }
 
-bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int depth) {
+bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int depth,
+               uint64_t& steps) {
   for (const auto& x : a.types)
     for (const auto& y : b.types)
-      if (may_share(x, y, info, depth)) return true;
+      if (may_share(x, y, info, depth, steps)) return true;
   return false;
 }
 
@@ -164,32 +168,41 @@ bool may_share(const VType& a, const VType& b, const GlobalScriptInfo& info, int
 // that a value chosen by the case can have. The run chooses by the value's
 // own type, which fits in one alternative of the variable's type; the whole
 // case type would let the action store values that the variable's type does
-// not hold.
+// not hold. `steps` counts the pairs of single types compared.
 VType switch_case_view(const VType& switched, const VType& case_type,
-                       const GlobalScriptInfo& info) {
+                       const GlobalScriptInfo& info, uint64_t& steps) {
   constexpr int kDepth = 64;
+  constexpr uint64_t kMaxSteps = uint64_t{1} << 12;
+  uint64_t left = kMaxSteps;
   VType view;
   for (const auto& alt : switched.types)
-    if (may_share(VType(alt), case_type, info, kDepth)) view.types.push_back(alt);
+    if (may_share(VType(alt), case_type, info, kDepth, left)) view.types.push_back(alt);
+  steps = kMaxSteps - left;
   return view;
 }
 
 Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
-  auto it = scope.vars.find(x.var);
-  if (it == scope.vars.end()) return fail(Err::UndefinedVariable{x.var});
-  uint64_t slot = it->second.first;
-  VType switched = it->second.second;
+  const LInfo::Var* v = scope.var(x.var);
+  if (!v) return fail(Err::UndefinedVariable{x.var});
+  uint64_t slot = v->first;
+  VType switched = v->second;
+  // Each alternative meets each case: for the action's view of the
+  // variable, the coverage test and the switch's output type.
+  if (auto e = spend(info, switched.types.size() * x.cases.size())) return std::move(*e);
   R::Switch r;
   for (const auto& [case_type, action] : x.cases) {
     VType t = case_type;
     if (auto e = stype(t, info)) return *e;
-    scope.vars[x.var].second = switch_case_view(switched, t, info);
+    uint64_t steps = 0;
+    VType view = switch_case_view(switched, t, info, steps);
+    if (auto e = spend(info, steps)) return std::move(*e);
+    scope.set_type(x.var, std::move(view));
     RStatement a;
     Error e = statement(action, info, scope, a);
     if (e) return *e;
     // Slot too: an action that shadowed the variable declared a slot that
     // holds a value only when that action ran.
-    scope.vars[x.var] = {slot, switched};
+    scope.set_var(x.var, {slot, switched});
     r.cases.emplace_back(std::move(t), std::move(a));
   }
   if (x.force) {
@@ -205,7 +218,7 @@ Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
     }
     if (!uncovered.types.empty()) return fail(Err::SwitchNotExhaustive{std::move(uncovered)});
   }
-  r.switched = R{R::Variable{slot, switched, false}}.to();
+  r.switched = R{R::Variable{slot, switched, false}}.to(info);
   return op(std::move(r));
 }
 
@@ -236,15 +249,15 @@ std::variant<VType, Err> match_success(const VType& cond, bool& can_fail) {
 }
 
 Op match_(const S::Match& x, GlobalScriptInfo& info, LInfo& scope) {
-  auto it = scope.vars.find(x.var);
-  if (it == scope.vars.end()) return fail(Err::UndefinedVariable{x.var});
-  uint64_t slot = it->second.first;
-  VType original = it->second.second;
+  const LInfo::Var* v = scope.var(x.var);
+  if (!v) return fail(Err::UndefinedVariable{x.var});
+  uint64_t slot = v->first;
+  VType original = v->second;
   R::Match r{slot, {}};
   for (const auto& [condition, action] : x.arms) {
     RStatement c;
     if (auto e = statement(condition, info, scope, c)) return *e;
-    VType cond = c.out(info);
+    VType cond = c.out();
     bool can_fail = false;
     auto success = match_success(cond, can_fail);
     if (auto* e = std::get_if<Err>(&success)) return std::move(*e);
@@ -259,17 +272,19 @@ Op match_(const S::Match& x, GlobalScriptInfo& info, LInfo& scope) {
                    "is not known.\n");
       continue;
     }
-    auto before = scope.vars[x.var];
-    scope.vars[x.var].second = std::move(ok);
+    const LInfo::Var* now = scope.var(x.var);  // a condition may have shadowed it
+    if (!now) internal_error("matched variable left the scope");
+    LInfo::Var before = *now;
+    scope.set_type(x.var, std::move(ok));
     RStatement a;
     Error e = statement(action, info, scope, a);
     if (e) return *e;
     // Slot too: the run puts the previous value back into the matched
     // variable's own cell, not into a slot that the action declared.
-    scope.vars[x.var] = std::move(before);
+    scope.set_var(x.var, std::move(before));
     r.arms.emplace_back(std::move(c), std::move(a));
   }
-  scope.vars[x.var] = {slot, std::move(original)};
+  scope.set_var(x.var, {slot, std::move(original)});
   return op(std::move(r));
 }
 
@@ -291,11 +306,12 @@ Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
             return op(std::move(r));
           },
           [&](const S::Variable& x) -> Op {
-            auto it = scope.vars.find(x.name);
-            if (it == scope.vars.end()) return fail(Err::UndefinedVariable{x.name});
-            VType t = it->second.second;
+            const LInfo::Var* v = scope.var(x.name);
+            if (!v) return fail(Err::UndefinedVariable{x.name});
+            uint64_t slot = v->first;
+            VType t = v->second;
             if (auto e = stype(t, info)) return *e;
-            return op(R::Variable{it->second.first, std::move(t), x.is_ref});
+            return op(R::Variable{slot, std::move(t), x.is_ref});
           },
           [&](const S::FunctionCall& x) { return call(x, info, scope); },
           [&](const S::FunctionDefinition& x) -> Op {
@@ -304,7 +320,7 @@ Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
             if (!x.name) {
               return op(R::Value{VData::function(std::make_shared<const RFunction>(std::move(f)))});
             }
-            scope.fns[*x.name] = std::make_shared<RFunction>(std::move(f));
+            scope.set_fn(*x.name, std::make_shared<RFunction>(std::move(f)));
             return op(R::Value{VData()});
           },
           [&](const S::Block& x) -> Op {
@@ -325,7 +341,7 @@ Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
             R::IndexFixed r;
             if (auto e = statement(x.statement, info, scope, r.statement)) return *e;
             r.index = x.index;
-            VType t = r.statement.out(info);
+            VType t = r.statement.out();
             if (!t.get_always(x.index, info)) return fail(Err::FixedIndexUnavailable{x.index, t});
             return op(std::move(r));
           },
@@ -354,8 +370,8 @@ Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
 Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
              GlobalScriptInfo& info, LInfo& scope, RStatement& out) {
   const auto& [name, derefs] = to;
-  auto it = scope.vars.find(name);
-  if (it == scope.vars.end()) {
+  const LInfo::Var* v = scope.var(name);
+  if (!v) {
     VType reached = assigned;
     for (uint64_t i = 0; i < derefs; i++) {
       auto next = reached.dereference();
@@ -365,11 +381,11 @@ Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
     // A new variable's cell holds no reference to write through.
     if (derefs != 0) return Err{Err::DeclareWithDereference{name}};
     uint64_t slot = info.new_slot();
-    scope.vars[name] = {slot, assigned};
+    scope.set_var(name, {slot, assigned});
     out.output_to = {slot, 0};
     return std::nullopt;
   }
-  const auto& [slot, original] = it->second;
+  const auto& [slot, original] = *v;
   VType reached = original;
   for (uint64_t i = 0; i < derefs; i++) {
     auto next = reached.dereference();
@@ -383,7 +399,7 @@ Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
   warn_shadowing(name, assigned, original);
   if (derefs != 0) return Err{Err::DeclareWithDereference{name}};
   uint64_t fresh = info.new_slot();
-  scope.vars[name] = {fresh, assigned};
+  scope.set_var(name, {fresh, assigned});
   out.output_to = {fresh, 0};
   return std::nullopt;
 }
@@ -391,12 +407,12 @@ Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
 }  // namespace
 
 Error statement(const SStatement& s, GlobalScriptInfo& info, LInfo& scope, RStatement& out) {
-  if (!spend(info)) return Err{Err::CompileTooLarge{}};
+  if (auto e = spend(info)) return e;
   Op compiled = kind(*s.statement, info, scope);
   if (auto* e = std::get_if<Err>(&compiled)) return std::move(*e);
-  out = std::move(std::get<R>(compiled)).to();
+  out = std::move(std::get<R>(compiled)).to(info);
   if (!s.forced_output_type && !s.output_to) return std::nullopt;
-  VType real = out.statement->out(info);
+  VType real = out.out();
   if (s.forced_output_type) {
     VType required = *s.forced_output_type;
     if (auto e = stype(required, info)) return e;
