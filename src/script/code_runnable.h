@@ -44,12 +44,14 @@ struct RStatement {
   // The statement's static type: the empty tuple for an assignment, else
   // the forced type, else the operation's.
   VType out() const;
-  VData run(VariableTable& table, const GSInfo& info) const;
+  // The operation, then the assignment.
+  inline VData run(VariableTable& table, const GSInfo& info) const;
 
  private:
   friend struct RStatementEnum;
   RStatement(Box<RStatementEnum> op, VType op_out)
       : statement(std::move(op)), statement_out_(std::move(op_out)) {}
+  VData run_and_assign(VariableTable& table, const GSInfo& info) const;
 
   VType statement_out_;  // the operation's
 };
@@ -122,13 +124,32 @@ struct RStatementEnum {
                                EnumVariant>;
   Variant v;
 
+  RStatementEnum() = default;  // a placeholder, never run
+  explicit RStatementEnum(Variant op) : v(std::move(op)) {}
+
   // Wraps into a statement without target or forced type, storing the
-  // operation's static type.
+  // operation's static type and choosing how the operation runs.
   RStatement to(const GlobalScriptInfo& info) &&;
   // The operation's static type, from the sub-statements' stored types.
   VType out(const GlobalScriptInfo& info) const;
-  VData run(VariableTable& table, const GSInfo& info) const;
+  VData run(VariableTable& table, const GSInfo& info) const { return runner_(*this, table, info); }
+
+  // Runs one kind of operation (code_runnable/interpreter.cpp); chosen once
+  // per operation, so a run needs no dispatch on its kind.
+  using Runner = VData (*)(const RStatementEnum&, VariableTable&, const GSInfo&);
+
+ private:
+  static Runner runner_for(const RStatementEnum& op);
+  // The runner of an operation that `to` has not finished: an internal error.
+  static VData unfinished(const RStatementEnum& op, VariableTable& table, const GSInfo& info);
+
+  Runner runner_ = unfinished;
 };
+
+inline VData RStatement::run(VariableTable& table, const GSInfo& info) const {
+  if (!output_to) return statement->run(table, info);
+  return run_and_assign(table, info);
+}
 
 struct RFunction {
   // One entry per combination of the parameters' alternatives: the same

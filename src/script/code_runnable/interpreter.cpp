@@ -6,6 +6,7 @@
 #include "script/code_runnable.h"
 #include "script/stack_guard.h"
 #include "script/fatal.h"
+#include "script/overload.h"
 
 namespace script {
 
@@ -232,67 +233,124 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
 
 }  // namespace
 
-VData RStatementEnum::run(VariableTable& table, const GSInfo& info) const {
-  switch (v.index()) {
-    case 0:
-      return std::get<Value>(v).value.clone();
-    case 1: {
-      const auto& x = std::get<Tuple>(v);
-      std::vector<VData> values;
-      values.reserve(x.elements.size());
-      for (const auto& e : x.elements) values.push_back(e.run(table, info));
-      return VData::tuple(std::move(values));
-    }
-    case 2:
-      return run_list(std::get<List>(v), table, info);
-    case 3: {
-      const auto& x = std::get<Variable>(v);
-      const Cell& cell = cell_at(table, x.slot);
-      if (x.is_ref) return VData::reference(cell);
-      return read(*cell);
-    }
-    case 4:
-      return run_call(std::get<FunctionCall>(v), table, info);
-    case 5: {
-      const auto& x = std::get<BuiltinFunctionCall>(v);
-      return builtins::run(x.builtin, x.args, table, info);
-    }
-    case 6:
-      return run_lib_call(std::get<LibFunctionCall>(v), table, info);
-    case 7:
-      return run_block(std::get<Block>(v).block, table, info);
-    case 8:
-      return run_if(std::get<If>(v), table, info);
-    case 9: {
-      const auto& x = std::get<Loop>(v);
-      while (true) {
-        if (auto m = VDataEnum::matches(x.body.run(table, info))) return std::move(*m);
-      }
-    }
-    case 10:
-      return run_for(std::get<For>(v), table, info);
-    case 11:
-      return run_switch(std::get<Switch>(v), table, info);
-    case 12:
-      return run_match(std::get<Match>(v), table, info);
-    case 13: {
-      const auto& x = std::get<IndexFixed>(v);
-      auto element = x.statement.run(table, info).get(x.index);
-      if (!element) unassigned_stop("fixed index " + std::to_string(x.index) + " has no element");
-      return std::move(*element);
-    }
-    case 14: {
-      const auto& x = std::get<EnumVariant>(v);
-      return VData::enum_variant(x.number, x.inner.run(table, info));
-    }
-    default:
-      internal_error("unknown statement kind");
+// ---- One runner per kind of operation ----
+
+namespace {
+
+// The operation's payload; its runner was chosen for this kind.
+template <typename T>
+const T& payload(const E& op) {
+  return *std::get_if<T>(&op.v);
+}
+
+VData run_value(const E& op, VariableTable&, const GSInfo&) {
+  return payload<E::Value>(op).value.clone();
+}
+
+VData run_tuple(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::Tuple>(op);
+  std::vector<VData> values;
+  values.reserve(x.elements.size());
+  for (const auto& e : x.elements) values.push_back(e.run(table, info));
+  return VData::tuple(std::move(values));
+}
+
+VData run_list_op(const E& op, VariableTable& table, const GSInfo& info) {
+  return run_list(payload<E::List>(op), table, info);
+}
+
+VData run_read(const E& op, VariableTable& table, const GSInfo&) {
+  return read(*cell_at(table, payload<E::Variable>(op).slot));
+}
+
+VData run_reference(const E& op, VariableTable& table, const GSInfo&) {
+  return VData::reference(cell_at(table, payload<E::Variable>(op).slot));
+}
+
+VData run_call_op(const E& op, VariableTable& table, const GSInfo& info) {
+  return run_call(payload<E::FunctionCall>(op), table, info);
+}
+
+VData run_builtin(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(op);
+  return builtins::run(x.builtin, x.args, table, info);
+}
+
+VData run_lib_call_op(const E& op, VariableTable& table, const GSInfo& info) {
+  return run_lib_call(payload<E::LibFunctionCall>(op), table, info);
+}
+
+VData run_block_op(const E& op, VariableTable& table, const GSInfo& info) {
+  return run_block(payload<E::Block>(op).block, table, info);
+}
+
+VData run_if_op(const E& op, VariableTable& table, const GSInfo& info) {
+  return run_if(payload<E::If>(op), table, info);
+}
+
+VData run_loop(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::Loop>(op);
+  while (true) {
+    VData value = x.body.run(table, info);
+    if (value.is_empty_tuple()) continue;
+    if (auto m = VDataEnum::matches(std::move(value))) return std::move(*m);
   }
 }
 
-VData RStatement::run(VariableTable& table, const GSInfo& info) const {
+VData run_for_op(const E& op, VariableTable& table, const GSInfo& info) {
+  return run_for(payload<E::For>(op), table, info);
+}
+
+VData run_switch_op(const E& op, VariableTable& table, const GSInfo& info) {
+  return run_switch(payload<E::Switch>(op), table, info);
+}
+
+VData run_match_op(const E& op, VariableTable& table, const GSInfo& info) {
+  return run_match(payload<E::Match>(op), table, info);
+}
+
+VData run_index(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::IndexFixed>(op);
+  auto element = x.statement.run(table, info).get(x.index);
+  if (!element) unassigned_stop("fixed index " + std::to_string(x.index) + " has no element");
+  return std::move(*element);
+}
+
+VData run_enum_variant(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::EnumVariant>(op);
+  return VData::enum_variant(x.number, x.inner.run(table, info));
+}
+
+}  // namespace
+
+VData RStatementEnum::unfinished(const RStatementEnum&, VariableTable&, const GSInfo&) {
+  internal_error("a statement ran before it was compiled");
+}
+
+RStatementEnum::Runner RStatementEnum::runner_for(const RStatementEnum& op) {
+  return std::visit(
+      Overload{
+          [](const Value&) -> Runner { return run_value; },
+          [](const Tuple&) -> Runner { return run_tuple; },
+          [](const List&) -> Runner { return run_list_op; },
+          [](const Variable& x) -> Runner { return x.is_ref ? run_reference : run_read; },
+          [](const FunctionCall&) -> Runner { return run_call_op; },
+          [](const BuiltinFunctionCall&) -> Runner { return run_builtin; },
+          [](const LibFunctionCall&) -> Runner { return run_lib_call_op; },
+          [](const Block&) -> Runner { return run_block_op; },
+          [](const If&) -> Runner { return run_if_op; },
+          [](const Loop&) -> Runner { return run_loop; },
+          [](const For&) -> Runner { return run_for_op; },
+          [](const Switch&) -> Runner { return run_switch_op; },
+          [](const Match&) -> Runner { return run_match_op; },
+          [](const IndexFixed&) -> Runner { return run_index; },
+          [](const EnumVariant&) -> Runner { return run_enum_variant; },
+      },
+      op.v);
+}
+
+VData RStatement::run_and_assign(VariableTable& table, const GSInfo& info) const {
   VData value = statement->run(table, info);
-  if (!output_to) return value;
   auto [slot, derefs] = *output_to;
   if (derefs == 0) {
     store(*cell_at(table, slot), std::move(value));
