@@ -78,6 +78,7 @@ struct RStatementEnum {
   struct BuiltinFunctionCall {
     BuiltinFunction builtin;
     std::vector<RStatement> args;
+    builtins::Run run = nullptr;  // the built-in's own run function, set by `to`
   };
   struct LibFunctionCall {
     uint64_t lib = 0;

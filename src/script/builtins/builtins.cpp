@@ -19,76 +19,27 @@ enum class Group : uint8_t { Functions, Console, System, Numbers, Lists, Text };
 struct Entry {
   std::string_view name;
   Group group;
+  Run run;
 };
 
 // In id order: entry i is the built-in with id i.
-constexpr std::array<Entry, kBuiltinCount> kTable = {{
-    {"assume1", Group::Functions},
-    {"assume_no_enum", Group::Functions},
-    {"noenum", Group::Functions},
-    {"matches", Group::Functions},
-    {"clone", Group::Functions},
-    {"print", Group::Console},
-    {"println", Group::Console},
-    {"debug", Group::Console},
-    {"read_line", Group::Console},
-    {"to_string", Group::Console},
-    {"format", Group::Console},
-    {"parse_int", Group::Console},
-    {"parse_float", Group::Console},
-    {"run", Group::Functions},
-    {"thread", Group::Functions},
-    {"await", Group::Functions},
-    {"sleep", Group::System},
-    {"exit", Group::System},
-    {"fs_list", Group::System},
-    {"fs_read", Group::System},
-    {"fs_write", Group::System},
-    {"bytes_to_string", Group::System},
-    {"string_to_bytes", Group::System},
-    {"run_command", Group::System},
-    {"run_command_get_bytes", Group::System},
-    {"not", Group::Numbers},
-    {"and", Group::Numbers},
-    {"or", Group::Numbers},
-    {"add", Group::Numbers},
-    {"sub", Group::Numbers},
-    {"mul", Group::Numbers},
-    {"div", Group::Numbers},
-    {"mod", Group::Numbers},
-    {"pow", Group::Numbers},
-    {"eq", Group::Numbers},
-    {"gt", Group::Numbers},
-    {"lt", Group::Numbers},
-    {"gtoe", Group::Numbers},
-    {"ltoe", Group::Numbers},
-    {"min", Group::Numbers},
-    {"max", Group::Numbers},
-    {"push", Group::Lists},
-    {"insert", Group::Lists},
-    {"pop", Group::Lists},
-    {"remove", Group::Lists},
-    {"get", Group::Lists},
-    {"len", Group::Lists},
-    {"contains", Group::Text},
-    {"starts_with", Group::Text},
-    {"ends_with", Group::Text},
-    {"index_of", Group::Text},
-    {"trim", Group::Text},
-    {"substring", Group::Text},
-    {"regex", Group::Text},
-}};
+constexpr Entry kTable[] = {
+#define X(id, name, group, run) {name, Group::group, run},
+    VELK_BUILTINS(X)
+#undef X
+};
+static_assert(std::size(kTable) == kBuiltinCount);
 
 const Entry& entry(BuiltinFunction f) {
   const auto id = static_cast<size_t>(f);
-  if (id >= kTable.size()) internal_error("built-in id out of range");
+  if (id >= std::size(kTable)) internal_error("built-in id out of range");
   return kTable[id];
 }
 
 }  // namespace
 
 std::optional<BuiltinFunction> get(std::string_view name) {
-  for (size_t id = 0; id < kTable.size(); ++id) {
+  for (size_t id = 0; id < std::size(kTable); ++id) {
     if (kTable[id].name == name) return static_cast<BuiltinFunction>(id);
   }
   return std::nullopt;
@@ -120,18 +71,7 @@ VType returns(BuiltinFunction f, const std::vector<VType>& args, const GlobalScr
   internal_error("built-in group");
 }
 
-VData run(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-          const GSInfo& info) {
-  switch (entry(f).group) {
-    case Group::Functions: return run_functions(f, args, table, info);
-    case Group::Console: return run_console(f, args, table, info);
-    case Group::System: return run_system(f, args, table, info);
-    case Group::Numbers: return run_numbers(f, args, table, info);
-    case Group::Lists: return run_lists(f, args, table, info);
-    case Group::Text: return run_text(f, args, table, info);
-  }
-  internal_error("built-in group");
-}
+Run runner(BuiltinFunction f) { return entry(f).run; }
 
 // ---- Helpers shared by the groups ----
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/builtins/list.h"
 #include "script/global_info.h"
 #include "script/val_data.h"
 #include "script/val_type.h"
@@ -16,13 +17,15 @@ namespace script {
 struct RStatement;
 
 enum class BuiltinFunction : uint8_t {
-  Assume1, AssumeNoEnum, Noenum, Matches, Clone, Print, Println, Debug, ReadLine, ToString,
-  Format, ParseInt, ParseFloat, Run, Thread, Await, Sleep, Exit, FsList, FsRead, FsWrite,
-  BytesToString, StringToBytes, RunCommand, RunCommandGetBytes, Not, And, Or, Add, Sub, Mul, Div,
-  Mod, Pow, Eq, Gt, Lt, Gtoe, Ltoe, Min, Max, Push, Insert, Pop, Remove, Get, Len, Contains,
-  StartsWith, EndsWith, IndexOf, Trim, Substring, Regex,
+#define X(id, name, group, run) id,
+  VELK_BUILTINS(X)
+#undef X
 };
-inline constexpr int kBuiltinCount = 54;
+inline constexpr int kBuiltinCount = 0
+#define X(id, name, group, run) +1
+    VELK_BUILTINS(X)
+#undef X
+    ;
 
 namespace builtins {
 
@@ -31,8 +34,9 @@ std::string_view name(BuiltinFunction f);
 
 bool can_take(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
 VType returns(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
-VData run(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-          const GSInfo& info);
+// Runs one built-in on its unevaluated argument statements.
+using Run = VData (*)(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info);
+Run runner(BuiltinFunction f);
 
 }  // namespace builtins
 }  // namespace script

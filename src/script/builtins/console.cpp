@@ -44,6 +44,8 @@ std::string read_line() {
 
 // Fills {0}, {1}, ... step by step: step i replaces every occurrence of
 // "{i}" in the text as it stood before the step.
+}  // namespace
+
 VData run_format(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   std::string text = eval_string(args, 0, table, info, F::Format);
   for (size_t i = 0; i + 1 < args.size(); ++i) {
@@ -74,8 +76,6 @@ VData run_debug(const std::vector<RStatement>& args, VariableTable& table, const
   return VData::empty_tuple();
 }
 
-}  // namespace
-
 bool can_take_console(BuiltinFunction f, const std::vector<VType>& args,
                       const GlobalScriptInfo& info) {
   switch (f) {
@@ -105,31 +105,34 @@ VType returns_console(BuiltinFunction f, const std::vector<VType>&, const Global
   }
 }
 
-VData run_console(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-                  const GSInfo& info) {
-  switch (f) {
-    case F::Print:
-      // Standard output carries the plugin protocol, so print goes to stderr.
-      write_stderr(eval_string(args, 0, table, info, F::Print));
-      return VData::empty_tuple();
-    case F::Println:
-      write_stderr(eval_string(args, 0, table, info, F::Println) + "\n");
-      return VData::empty_tuple();
-    case F::Debug: return run_debug(args, table, info);
-    case F::ReadLine: return VData::string(read_line());
-    case F::ToString:
-      return VData::string(eval_arg(args, 0, table, info, F::ToString).to_string(info.get()));
-    case F::Format: return run_format(args, table, info);
-    case F::ParseInt: {
-      auto n = parse_int_text(eval_string(args, 0, table, info, F::ParseInt));
-      return n ? VData::integer(*n) : VData::empty_tuple();
-    }
-    case F::ParseFloat: {
-      auto x = parse_float_text(eval_string(args, 0, table, info, F::ParseFloat));
-      return x ? VData::floating(*x) : VData::empty_tuple();
-    }
-    default: internal_error("not a console built-in");
-  }
+VData run_print(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  // Standard output carries the plugin protocol, so print goes to stderr.
+  write_stderr(eval_string(args, 0, table, info, F::Print));
+  return VData::empty_tuple();
+}
+
+VData run_println(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  write_stderr(eval_string(args, 0, table, info, F::Println) + "\n");
+  return VData::empty_tuple();
+}
+
+VData run_read_line(const std::vector<RStatement>&, VariableTable&, const GSInfo&) {
+  return VData::string(read_line());
+}
+
+VData run_to_string(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  return VData::string(eval_arg(args, 0, table, info, F::ToString).to_string(info.get()));
+}
+
+VData run_parse_int(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  auto n = parse_int_text(eval_string(args, 0, table, info, F::ParseInt));
+  return n ? VData::integer(*n) : VData::empty_tuple();
+}
+
+VData run_parse_float(const std::vector<RStatement>& args, VariableTable& table,
+                      const GSInfo& info) {
+  auto x = parse_float_text(eval_string(args, 0, table, info, F::ParseFloat));
+  return x ? VData::floating(*x) : VData::empty_tuple();
 }
 
 }  // namespace script::builtins

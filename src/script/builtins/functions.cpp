@@ -101,6 +101,8 @@ std::string assumption_message(const std::vector<RStatement>& args, VariableTabl
   return s != nullptr ? s->text : std::string();
 }
 
+}  // namespace
+
 VData run_assume1(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   VData v = eval_arg(args, 0, table, info, F::Assume1);
   const auto* tuple = v.as<VDataEnum::Tuple>();
@@ -119,6 +121,8 @@ VData run_assume_no_enum(const std::vector<RStatement>& args, VariableTable& tab
   fatal_stop("ASSUMPTION FAILED: assume_no_enum :: found " + found +
              " :: " + assumption_message(args, table, info));
 }
+
+namespace {
 
 // ---- run / thread / await: static rules ----
 
@@ -194,6 +198,8 @@ Cell& cell_at(VariableTable& table, uint64_t slot, F who) {
   return table[slot];
 }
 
+}  // namespace
+
 VData run_run(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   auto fn = eval_function(args, table, info, F::Run);
   for (size_t i = 0; i < fn->inputs.size(); ++i) {
@@ -255,8 +261,6 @@ VData run_clone(const std::vector<RStatement>& args, VariableTable& table, const
   return lock.value().clone();
 }
 
-}  // namespace
-
 bool can_take_functions(BuiltinFunction f, const std::vector<VType>& args,
                         const GlobalScriptInfo& info) {
   switch (f) {
@@ -304,23 +308,10 @@ VType returns_functions(BuiltinFunction f, const std::vector<VType>& args,
   }
 }
 
-VData run_functions(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-                    const GSInfo& info) {
-  switch (f) {
-    case F::Assume1: return run_assume1(args, table, info);
-    case F::AssumeNoEnum: return run_assume_no_enum(args, table, info);
-    case F::Noenum: {
-      VData v = eval_arg(args, 0, table, info, F::Noenum);
-      if (auto* e = v.as<VDataEnum::EnumVariant>()) return e->inner;
-      return v;
-    }
-    case F::Matches: return run_matches(args, table, info);
-    case F::Clone: return run_clone(args, table, info);
-    case F::Run: return run_run(args, table, info);
-    case F::Thread: return run_thread(args, table, info);
-    case F::Await: return run_await(args, table, info);
-    default: internal_error("not a function built-in");
-  }
+VData run_noenum(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  VData v = eval_arg(args, 0, table, info, F::Noenum);
+  if (auto* e = v.as<VDataEnum::EnumVariant>()) return e->inner;
+  return v;
 }
 
 }  // namespace script::builtins

@@ -1,7 +1,8 @@
 // Private interface between the built-in frame (builtins.cpp) and the group
-// files, one per group of built-ins. Each group answers the three operations
-// for its own ids only: the frame routes every id to exactly one group, so an
-// id of another group reaching a group is an internal error.
+// files, one per group of built-ins. Each group answers the argument check
+// and the result type for its own ids only: the frame routes every id to
+// exactly one group, so an id of another group reaching a group is an
+// internal error. Each built-in runs through its own function.
 #pragma once
 
 #include <cstddef>
@@ -19,52 +20,46 @@ struct RStatement;
 
 namespace script::builtins {
 
-// functions.cpp: assume1, assume_no_enum, noenum, matches, clone, run, thread, await
+// functions.cpp
 bool can_take_functions(BuiltinFunction f, const std::vector<VType>& args,
                         const GlobalScriptInfo& info);
 VType returns_functions(BuiltinFunction f, const std::vector<VType>& args,
                         const GlobalScriptInfo& info);
-VData run_functions(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-                    const GSInfo& info);
 
-// console.cpp: print, println, debug, read_line, to_string, format, parse_int, parse_float
+// console.cpp
 bool can_take_console(BuiltinFunction f, const std::vector<VType>& args,
                       const GlobalScriptInfo& info);
 VType returns_console(BuiltinFunction f, const std::vector<VType>& args,
                       const GlobalScriptInfo& info);
-VData run_console(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-                  const GSInfo& info);
 
-// system.cpp: sleep, exit, fs_list, fs_read, fs_write, bytes_to_string, string_to_bytes,
-// run_command, run_command_get_bytes
+// system.cpp
 bool can_take_system(BuiltinFunction f, const std::vector<VType>& args,
                      const GlobalScriptInfo& info);
 VType returns_system(BuiltinFunction f, const std::vector<VType>& args,
                      const GlobalScriptInfo& info);
-VData run_system(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-                 const GSInfo& info);
 
-// numbers.cpp: not, and, or, add, sub, mul, div, mod, pow, eq, gt, lt, gtoe, ltoe, min, max
+// numbers.cpp
 bool can_take_numbers(BuiltinFunction f, const std::vector<VType>& args,
                       const GlobalScriptInfo& info);
 VType returns_numbers(BuiltinFunction f, const std::vector<VType>& args,
                       const GlobalScriptInfo& info);
-VData run_numbers(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-                  const GSInfo& info);
 
-// lists.cpp: push, insert, pop, remove, get, len
+// lists.cpp
 bool can_take_lists(BuiltinFunction f, const std::vector<VType>& args,
                     const GlobalScriptInfo& info);
 VType returns_lists(BuiltinFunction f, const std::vector<VType>& args,
                     const GlobalScriptInfo& info);
-VData run_lists(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-                const GSInfo& info);
 
-// text.cpp: contains, starts_with, ends_with, index_of, trim, substring, regex
+// text.cpp
 bool can_take_text(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
 VType returns_text(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
-VData run_text(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-               const GSInfo& info);
+
+// The run function of every built-in, named in the list and defined in its
+// group's file.
+#define X(id, name, group, run) \
+  VData run(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info);
+VELK_BUILTINS(X)
+#undef X
 
 // ---- Helpers shared by the groups (builtins.cpp; see also group_args.h) ----
 

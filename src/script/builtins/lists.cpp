@@ -85,6 +85,8 @@ VDataEnum::List& list_in(F f, VData& v) {
   return *list;
 }
 
+}  // namespace
+
 VData run_push(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Push, args, 2);
   const VData target = eval_arg(args, 0, table, info, F::Push);
@@ -140,6 +142,8 @@ VData run_remove(const std::vector<RStatement>& args, VariableTable& table, cons
   return some(std::move(removed));
 }
 
+namespace {
+
 // A copy of element `index` of a tuple or a list, or the empty tuple.
 VData element_at(const VData& container, uint64_t index) {
   const std::vector<VData>* elements = nullptr;
@@ -149,6 +153,8 @@ VData element_at(const VData& container, uint64_t index) {
   if (index >= elements->size()) return VData::empty_tuple();
   return some((*elements)[index].clone());
 }
+
+}  // namespace
 
 VData run_get(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Get, args, 2);
@@ -177,8 +183,6 @@ VData run_len(const std::vector<RStatement>& args, VariableTable& table, const G
   }
   return VData::integer(static_cast<int64_t>(len));
 }
-
-}  // namespace
 
 bool can_take_lists(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
   switch (f) {
@@ -212,19 +216,6 @@ VType returns_lists(F f, const std::vector<VType>& args, const GlobalScriptInfo&
     case F::Remove:
     case F::Get: return optional_element(f, args, info);
     case F::Len: return int_type();
-    default: guard_failed(f, "in the lists group");
-  }
-}
-
-VData run_lists(F f, const std::vector<RStatement>& args, VariableTable& table,
-                const GSInfo& info) {
-  switch (f) {
-    case F::Push: return run_push(args, table, info);
-    case F::Insert: return run_insert(args, table, info);
-    case F::Pop: return run_pop(args, table, info);
-    case F::Remove: return run_remove(args, table, info);
-    case F::Get: return run_get(args, table, info);
-    case F::Len: return run_len(args, table, info);
     default: guard_failed(f, "in the lists group");
   }
 }

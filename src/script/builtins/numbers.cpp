@@ -142,7 +142,7 @@ double float_int_pow(double base, int64_t exp) {
 
 constexpr int64_t kMinInt = std::numeric_limits<int64_t>::min();
 
-VData int_op(F f, int64_t a, int64_t b) {
+inline VData int_op(F f, int64_t a, int64_t b) {
   switch (f) {
     case F::Add: return VData::integer(wrap(bits(a) + bits(b)));
     case F::Sub: return VData::integer(wrap(bits(a) - bits(b)));
@@ -202,7 +202,7 @@ VData arithmetic(F f, const VData& left, const VData& right) {
   return float_op(f, to_float(a), to_float(b));
 }
 
-bool compare(F f, const VData& left, const VData& right) {
+inline bool compare(F f, const VData& left, const VData& right) {
   const Number a = as_number(f, left);
   const Number b = as_number(f, right);
   const auto* ai = std::get_if<int64_t>(&a);
@@ -268,28 +268,67 @@ VType returns_numbers(F f, const std::vector<VType>& args, const GlobalScriptInf
   }
 }
 
-VData run_numbers(F f, const std::vector<RStatement>& args, VariableTable& table,
-                  const GSInfo& info) {
-  switch (f) {
-    case F::Not:
-      expect_args(f, args, 1);
-      return VData::boolean(!as_bool(f, eval_arg(args, 0, table, info, f)));
-    case F::And:
-    case F::Or: {
-      // The second argument runs only when the first leaves the answer open.
-      expect_args(f, args, 2);
-      const bool first = as_bool(f, eval_arg(args, 0, table, info, f));
-      if (first == (f == F::Or)) return VData::boolean(first);
-      return VData::boolean(as_bool(f, eval_arg(args, 1, table, info, f)));
-    }
-    default: break;
-  }
+namespace {
+
+template <F f>
+VData unary_logic(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  expect_args(f, args, 1);
+  return VData::boolean(!as_bool(f, eval_arg(args, 0, table, info, f)));
+}
+
+// The second argument runs only when the first leaves the answer open.
+template <F f>
+VData binary_logic(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  expect_args(f, args, 2);
+  const bool first = as_bool(f, eval_arg(args, 0, table, info, f));
+  if (first == (f == F::Or)) return VData::boolean(first);
+  return VData::boolean(as_bool(f, eval_arg(args, 1, table, info, f)));
+}
+
+template <F f>
+VData binary_arithmetic(const std::vector<RStatement>& args, VariableTable& table,
+                        const GSInfo& info) {
+  expect_args(f, args, 2);
+  const VData left = eval_arg(args, 0, table, info, f);
+  const VData right = eval_arg(args, 1, table, info, f);
+  const auto* a = left.as<VDataEnum::Int>();
+  const auto* b = right.as<VDataEnum::Int>();
+  if (a && b) return int_op(f, a->value, b->value);
+  return arithmetic(f, left, right);
+}
+
+template <F f>
+VData binary_comparison(const std::vector<RStatement>& args, VariableTable& table,
+                        const GSInfo& info) {
   expect_args(f, args, 2);
   const VData left = eval_arg(args, 0, table, info, f);
   const VData right = eval_arg(args, 1, table, info, f);
   if (f == F::Eq) return VData::boolean(VDataEnum::eq(left, right));
-  if (is_arithmetic(f)) return arithmetic(f, left, right);
   return VData::boolean(compare(f, left, right));
 }
+
+}  // namespace
+
+#define VELK_NUMBERS_RUN(name, how, id)                                                \
+  VData name(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) { \
+    return how<F::id>(args, table, info);                                              \
+  }
+VELK_NUMBERS_RUN(run_not, unary_logic, Not)
+VELK_NUMBERS_RUN(run_and, binary_logic, And)
+VELK_NUMBERS_RUN(run_or, binary_logic, Or)
+VELK_NUMBERS_RUN(run_add, binary_arithmetic, Add)
+VELK_NUMBERS_RUN(run_sub, binary_arithmetic, Sub)
+VELK_NUMBERS_RUN(run_mul, binary_arithmetic, Mul)
+VELK_NUMBERS_RUN(run_div, binary_arithmetic, Div)
+VELK_NUMBERS_RUN(run_mod, binary_arithmetic, Mod)
+VELK_NUMBERS_RUN(run_pow, binary_arithmetic, Pow)
+VELK_NUMBERS_RUN(run_min, binary_arithmetic, Min)
+VELK_NUMBERS_RUN(run_max, binary_arithmetic, Max)
+VELK_NUMBERS_RUN(run_eq, binary_comparison, Eq)
+VELK_NUMBERS_RUN(run_gt, binary_comparison, Gt)
+VELK_NUMBERS_RUN(run_lt, binary_comparison, Lt)
+VELK_NUMBERS_RUN(run_gtoe, binary_comparison, Gtoe)
+VELK_NUMBERS_RUN(run_ltoe, binary_comparison, Ltoe)
+#undef VELK_NUMBERS_RUN
 
 }  // namespace script::builtins

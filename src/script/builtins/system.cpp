@@ -28,6 +28,8 @@ const std::vector<VData>& list_elements(const VData& v, F who) {
   return list->elements;
 }
 
+}  // namespace
+
 VData run_sleep(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   VData v = eval_arg(args, 0, table, info, F::Sleep);
   if (const auto* n = v.as<VDataEnum::Int>()) {
@@ -40,8 +42,7 @@ VData run_sleep(const std::vector<RStatement>& args, VariableTable& table, const
   return VData::empty_tuple();
 }
 
-[[noreturn]] void run_exit(const std::vector<RStatement>& args, VariableTable& table,
-                           const GSInfo& info) {
+VData run_exit(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   int code = 1;
   if (!args.empty()) {
     VData v = args[0].run(table, info);
@@ -94,7 +95,9 @@ VData run_bytes_to_string(const std::vector<RStatement>& args, VariableTable& ta
   return VData::enum_variant(0, VData::tuple(std::move(pair)));
 }
 
-VData run_command(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info,
+namespace {
+
+VData command(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info,
                   bool as_bytes) {
   const F who = as_bytes ? F::RunCommandGetBytes : F::RunCommand;
   std::string program = eval_string(args, 0, table, info, who);
@@ -166,21 +169,19 @@ VType returns_system(BuiltinFunction f, const std::vector<VType>&, const GlobalS
   }
 }
 
-VData run_system(BuiltinFunction f, const std::vector<RStatement>& args, VariableTable& table,
-                 const GSInfo& info) {
-  switch (f) {
-    case F::Sleep: return run_sleep(args, table, info);
-    case F::Exit: run_exit(args, table, info);
-    case F::FsList: return run_fs_list(args, table, info);
-    case F::FsRead: return run_fs_read(args, table, info);
-    case F::FsWrite: return run_fs_write(args, table, info);
-    case F::BytesToString: return run_bytes_to_string(args, table, info);
-    case F::StringToBytes:
-      return bytes_to_vdata(eval_string(args, 0, table, info, F::StringToBytes));
-    case F::RunCommand: return run_command(args, table, info, false);
-    case F::RunCommandGetBytes: return run_command(args, table, info, true);
-    default: internal_error("not a system built-in");
-  }
+VData run_string_to_bytes(const std::vector<RStatement>& args, VariableTable& table,
+                          const GSInfo& info) {
+  return bytes_to_vdata(eval_string(args, 0, table, info, F::StringToBytes));
+}
+
+VData run_run_command(const std::vector<RStatement>& args, VariableTable& table,
+                      const GSInfo& info) {
+  return command(args, table, info, false);
+}
+
+VData run_run_command_get_bytes(const std::vector<RStatement>& args, VariableTable& table,
+                                const GSInfo& info) {
+  return command(args, table, info, true);
 }
 
 }  // namespace script::builtins

@@ -87,6 +87,8 @@ const std::string& text_in(const VData& v) {
   return s->text;
 }
 
+}  // namespace
+
 VData run_index_of(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::IndexOf, args, 2);
   const VData a = eval_arg(args, 0, table, info, F::IndexOf);
@@ -109,6 +111,8 @@ VData run_index_of(const std::vector<RStatement>& args, VariableTable& table, co
   }
   return index_of(text_in(a), text_in(b));
 }
+
+namespace {
 
 // ---- regex ----
 
@@ -138,6 +142,8 @@ std::vector<std::string> all_matches(const RE2& re, std::string_view text) {
   return found;
 }
 
+}  // namespace
+
 VData run_regex(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Regex, args, 2);
   const std::string text = eval_string(args, 0, table, info, F::Regex);
@@ -151,10 +157,11 @@ VData run_regex(const std::vector<RStatement>& args, VariableTable& table, const
   return VData::list(string_type(), std::move(matches));
 }
 
+namespace {
+
 // ---- the rest ----
 
-VData run_compare(F f, const std::vector<RStatement>& args, VariableTable& table,
-                  const GSInfo& info) {
+VData compare(F f, const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(f, args, 2);
   const std::string x = eval_string(args, 0, table, info, f);
   const std::string y = eval_string(args, 1, table, info, f);
@@ -166,6 +173,8 @@ VData run_compare(F f, const std::vector<RStatement>& args, VariableTable& table
   }
 }
 
+}  // namespace
+
 VData run_substring(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   if (args.size() != 2 && args.size() != 3) guard_failed(F::Substring, "without 2 or 3 args");
   const std::string text = eval_string(args, 0, table, info, F::Substring);
@@ -174,8 +183,6 @@ VData run_substring(const std::vector<RStatement>& args, VariableTable& table, c
   if (args.size() == 3) end = eval_int(args, 2, table, info, F::Substring);
   return VData::string(substring(text, start, end));
 }
-
-}  // namespace
 
 bool can_take_text(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
   switch (f) {
@@ -205,20 +212,22 @@ VType returns_text(F f, const std::vector<VType>&, const GlobalScriptInfo&) {
   }
 }
 
-VData run_text(F f, const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  switch (f) {
-    case F::Contains:
-    case F::StartsWith:
-    case F::EndsWith: return run_compare(f, args, table, info);
-    case F::IndexOf: return run_index_of(args, table, info);
-    case F::Trim: {
-      expect_args(f, args, 1);
-      return VData::string(std::string(trim_white_space(eval_string(args, 0, table, info, f))));
-    }
-    case F::Substring: return run_substring(args, table, info);
-    case F::Regex: return run_regex(args, table, info);
-    default: guard_failed(f, "in the text group");
-  }
+VData run_contains(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  return compare(F::Contains, args, table, info);
+}
+
+VData run_starts_with(const std::vector<RStatement>& args, VariableTable& table,
+                      const GSInfo& info) {
+  return compare(F::StartsWith, args, table, info);
+}
+
+VData run_ends_with(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  return compare(F::EndsWith, args, table, info);
+}
+
+VData run_trim(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  expect_args(F::Trim, args, 1);
+  return VData::string(std::string(trim_white_space(eval_string(args, 0, table, info, F::Trim))));
 }
 
 }  // namespace script::builtins

@@ -273,7 +273,7 @@ VData run_call_op(const E& op, VariableTable& table, const GSInfo& info) {
 
 VData run_builtin(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
-  return builtins::run(x.builtin, x.args, table, info);
+  return x.run(x.args, table, info);
 }
 
 VData run_lib_call_op(const E& op, VariableTable& table, const GSInfo& info) {
