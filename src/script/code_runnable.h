@@ -79,6 +79,7 @@ struct RStatementEnum {
     BuiltinFunction builtin;
     std::vector<RStatement> args;
     builtins::Run run = nullptr;  // the built-in's own run function, set by `to`
+    builtins::BinaryOp binary = nullptr;  // its computation on two values, if it has one
   };
   struct LibFunctionCall {
     uint64_t lib = 0;

@@ -38,5 +38,12 @@ VType returns(BuiltinFunction f, const std::vector<VType>& args, const GlobalScr
 using Run = VData (*)(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info);
 Run runner(BuiltinFunction f);
 
+// The built-ins that evaluate both of their two arguments, in order, and
+// then compute from the two values alone (arithmetic, comparison, equality):
+// that computation, for callers that have the values at hand; null for
+// every other built-in.
+using BinaryOp = VData (*)(const VData& left, const VData& right);
+BinaryOp binary_op(BuiltinFunction f);
+
 }  // namespace builtins
 }  // namespace script

@@ -24,7 +24,7 @@ const VType& number_type() {
   return t;
 }
 
-bool is_arithmetic(F f) {
+constexpr bool is_arithmetic(F f) {
   switch (f) {
     case F::Add:
     case F::Sub:
@@ -285,26 +285,34 @@ VData binary_logic(const std::vector<RStatement>& args, VariableTable& table, co
   return VData::boolean(as_bool(f, eval_arg(args, 1, table, info, f)));
 }
 
+// The arithmetic and comparison built-ins on two evaluated operands.
 template <F f>
-VData binary_arithmetic(const std::vector<RStatement>& args, VariableTable& table,
-                        const GSInfo& info) {
-  expect_args(f, args, 2);
-  const VData left = eval_arg(args, 0, table, info, f);
-  const VData right = eval_arg(args, 1, table, info, f);
+VData on_values(const VData& left, const VData& right) {
   const auto* a = left.as<VDataEnum::Int>();
   const auto* b = right.as<VDataEnum::Int>();
-  if (a && b) return int_op(f, a->value, b->value);
-  return arithmetic(f, left, right);
+  if constexpr (is_arithmetic(f)) {
+    if (a && b) return int_op(f, a->value, b->value);
+    return arithmetic(f, left, right);
+  } else if constexpr (f == F::Eq) {
+    if (a && b) return VData::boolean(a->value == b->value);
+    return VData::boolean(VDataEnum::eq(left, right));
+  } else {
+    if (a && b) {
+      if constexpr (f == F::Gt) return VData::boolean(a->value > b->value);
+      if constexpr (f == F::Lt) return VData::boolean(a->value < b->value);
+      if constexpr (f == F::Gtoe) return VData::boolean(a->value >= b->value);
+      if constexpr (f == F::Ltoe) return VData::boolean(a->value <= b->value);
+    }
+    return VData::boolean(compare(f, left, right));
+  }
 }
 
 template <F f>
-VData binary_comparison(const std::vector<RStatement>& args, VariableTable& table,
-                        const GSInfo& info) {
+VData binary(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(f, args, 2);
   const VData left = eval_arg(args, 0, table, info, f);
   const VData right = eval_arg(args, 1, table, info, f);
-  if (f == F::Eq) return VData::boolean(VDataEnum::eq(left, right));
-  return VData::boolean(compare(f, left, right));
+  return on_values<f>(left, right);
 }
 
 }  // namespace
@@ -316,19 +324,38 @@ VData binary_comparison(const std::vector<RStatement>& args, VariableTable& tabl
 VELK_NUMBERS_RUN(run_not, unary_logic, Not)
 VELK_NUMBERS_RUN(run_and, binary_logic, And)
 VELK_NUMBERS_RUN(run_or, binary_logic, Or)
-VELK_NUMBERS_RUN(run_add, binary_arithmetic, Add)
-VELK_NUMBERS_RUN(run_sub, binary_arithmetic, Sub)
-VELK_NUMBERS_RUN(run_mul, binary_arithmetic, Mul)
-VELK_NUMBERS_RUN(run_div, binary_arithmetic, Div)
-VELK_NUMBERS_RUN(run_mod, binary_arithmetic, Mod)
-VELK_NUMBERS_RUN(run_pow, binary_arithmetic, Pow)
-VELK_NUMBERS_RUN(run_min, binary_arithmetic, Min)
-VELK_NUMBERS_RUN(run_max, binary_arithmetic, Max)
-VELK_NUMBERS_RUN(run_eq, binary_comparison, Eq)
-VELK_NUMBERS_RUN(run_gt, binary_comparison, Gt)
-VELK_NUMBERS_RUN(run_lt, binary_comparison, Lt)
-VELK_NUMBERS_RUN(run_gtoe, binary_comparison, Gtoe)
-VELK_NUMBERS_RUN(run_ltoe, binary_comparison, Ltoe)
+VELK_NUMBERS_RUN(run_add, binary, Add)
+VELK_NUMBERS_RUN(run_sub, binary, Sub)
+VELK_NUMBERS_RUN(run_mul, binary, Mul)
+VELK_NUMBERS_RUN(run_div, binary, Div)
+VELK_NUMBERS_RUN(run_mod, binary, Mod)
+VELK_NUMBERS_RUN(run_pow, binary, Pow)
+VELK_NUMBERS_RUN(run_min, binary, Min)
+VELK_NUMBERS_RUN(run_max, binary, Max)
+VELK_NUMBERS_RUN(run_eq, binary, Eq)
+VELK_NUMBERS_RUN(run_gt, binary, Gt)
+VELK_NUMBERS_RUN(run_lt, binary, Lt)
+VELK_NUMBERS_RUN(run_gtoe, binary, Gtoe)
+VELK_NUMBERS_RUN(run_ltoe, binary, Ltoe)
 #undef VELK_NUMBERS_RUN
+
+BinaryOp binary_op(F f) {
+  switch (f) {
+    case F::Add: return on_values<F::Add>;
+    case F::Sub: return on_values<F::Sub>;
+    case F::Mul: return on_values<F::Mul>;
+    case F::Div: return on_values<F::Div>;
+    case F::Mod: return on_values<F::Mod>;
+    case F::Pow: return on_values<F::Pow>;
+    case F::Min: return on_values<F::Min>;
+    case F::Max: return on_values<F::Max>;
+    case F::Eq: return on_values<F::Eq>;
+    case F::Gt: return on_values<F::Gt>;
+    case F::Lt: return on_values<F::Lt>;
+    case F::Gtoe: return on_values<F::Gtoe>;
+    case F::Ltoe: return on_values<F::Ltoe>;
+    default: return nullptr;
+  }
+}
 
 }  // namespace script::builtins

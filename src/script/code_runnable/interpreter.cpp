@@ -31,15 +31,14 @@ const Cell& cell_at(const VariableTable& table, uint64_t slot) {
 // The interpreter holds no cell while a statement runs, so reads and stores
 // never meet a cell this thread holds; with no script thread they need no
 // lock either.
-void store(VariableCell& cell, VData value) {
+// `value` leaves with the old content, to be dropped by the caller.
+void store(VariableCell& cell, VData& value) {
   if (!script_threads_started()) {
     cell.value.swap(value);
     return;
   }
-  {
-    CellLock lock(cell);
-    lock.value().swap(value);
-  }
+  CellLock lock(cell);
+  lock.value().swap(value);
 }
 
 VData read(VariableCell& cell) {
@@ -67,7 +66,7 @@ VData run_call(const E::FunctionCall& x, VariableTable& table, const GSInfo& inf
   // Argument i is stored before argument i + 1 runs.
   for (size_t i = 0; i < f.inputs.size(); i++) {
     VData arg = x.args[i].run(table, info);
-    store(*cell_at(table, f.inputs[i]), std::move(arg));
+    store(*cell_at(table, f.inputs[i]), arg);
   }
   return run_body(f.block, table, info);
 }
@@ -109,7 +108,7 @@ class LoopSlot {
   void set(VData item) {
     Cell& cell = table_[slot_];
     if (cell && cell.use_count() == 1) {
-      cell->value = std::move(item);
+      cell->value.swap(item);
     } else {
       cell = make_cell(std::move(item));
     }
@@ -123,7 +122,7 @@ class LoopSlot {
 
 // One pass of a `for` body with `item` in the loop variable; true when the
 // body's value matched and ends the loop (its result in `result`).
-bool for_pass(const E::For& x, LoopSlot& slot, VariableTable& table, const GSInfo& info,
+[[gnu::always_inline]] inline bool for_pass(const E::For& x, LoopSlot& slot, VariableTable& table, const GSInfo& info,
               VData item, VData& result) {
   slot.set(std::move(item));
   VData value = x.body.run(table, info);
@@ -139,31 +138,30 @@ VData run_for(const E::For& x, VariableTable& table, const GSInfo& info) {
   cell_at(table, x.slot);
   LoopSlot slot(table, x.slot);
   VData result;
-  auto pass = [&](VData item) { return for_pass(x, slot, table, info, std::move(item), result); };
   if (auto* n = container.as<VDataEnum::Int>()) {
-    for (int64_t i = 0; i < n->value; i++) {
-      if (pass(VData::integer(i))) return result;
+    for (int64_t i = 0, end = n->value; i < end; i++) {
+      if (for_pass(x, slot, table, info, VData::integer(i), result)) return result;
     }
   } else if (auto* s = container.as<VDataEnum::String>()) {
     const std::string& text = s->text;
     for (size_t i = 0; i < text.size();) {
       size_t len = char_len(text, i);
-      if (pass(VData::string(text.substr(i, len)))) return result;
+      if (for_pass(x, slot, table, info, VData::string(text.substr(i, len)), result)) return result;
       i += len;
     }
   } else if (auto* t = container.as<VDataEnum::Tuple>()) {
     for (const auto& e : t->elements) {
-      if (pass(e.clone())) return result;
+      if (for_pass(x, slot, table, info, e.clone(), result)) return result;
     }
   } else if (auto* l = container.as<VDataEnum::List>()) {
     for (const auto& e : l->elements) {
-      if (pass(e.clone())) return result;
+      if (for_pass(x, slot, table, info, e.clone(), result)) return result;
     }
   } else if (auto* f = container.as<VDataEnum::Function>()) {
     while (true) {
       auto item = VDataEnum::matches(run_body(f->function->block, table, info));
       if (!item) break;
-      if (pass(std::move(*item))) return result;
+      if (for_pass(x, slot, table, info, std::move(*item), result)) return result;
     }
   }
   // Any other kind yields no items, like the empty tuple of a variable that
@@ -189,7 +187,7 @@ class SwappedIn {
     CellLock lock(cell_);
     std::swap(lock.value(), previous_);
   }
-  ~SwappedIn() { store(cell_, std::move(previous_)); }
+  ~SwappedIn() { store(cell_, previous_); }
   SwappedIn(const SwappedIn&) = delete;
   SwappedIn& operator=(const SwappedIn&) = delete;
 
@@ -276,12 +274,82 @@ VData run_builtin(const E& op, VariableTable& table, const GSInfo& info) {
   return x.run(x.args, table, info);
 }
 
+// ---- Built-in calls on two values ----
+//
+// Arithmetic and comparisons mostly take variables and constants: their
+// values are taken where they stand instead of through statement runs.
+
+// How an operand is had.
+enum class Operand { Read, Constant, Other };
+
+Operand operand_kind(const RStatement& s) {
+  if (s.output_to) return Operand::Other;
+  const auto* var = std::get_if<E::Variable>(&s.statement->v);
+  if (var && !var->is_ref) return Operand::Read;
+  if (std::holds_alternative<E::Value>(s.statement->v)) return Operand::Constant;
+  return Operand::Other;
+}
+
+// The operand's value: where it stands, or a copy in `keep`. A read is
+// copied when a later operand runs statements (`copy`), which could change
+// the variable, or when another thread could.
+template <Operand kind, bool copy>
+[[gnu::always_inline]] inline const VData& operand(const RStatement& s, VariableTable& table, const GSInfo& info, VData& keep) {
+  if constexpr (kind == Operand::Read) {
+    VariableCell& cell = *cell_at(table, payload<E::Variable>(*s.statement).slot);
+    if (!copy && !script_threads_started()) return cell.value;
+    keep = read(cell);
+    return keep;
+  } else if constexpr (kind == Operand::Constant) {
+    return payload<E::Value>(*s.statement).value;
+  } else {
+    keep = s.run(table, info);
+    return keep;
+  }
+}
+
+template <Operand a, Operand b>
+VData run_binary(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(op);
+  VData keep_left;
+  VData keep_right;
+  const VData& left = operand<a, b == Operand::Other>(x.args[0], table, info, keep_left);
+  const VData& right = operand<b, false>(x.args[1], table, info, keep_right);
+  return x.binary(left, right);
+}
+
+template <Operand a>
+E::Runner binary_runner(Operand b) {
+  switch (b) {
+    case Operand::Read: return run_binary<a, Operand::Read>;
+    case Operand::Constant: return run_binary<a, Operand::Constant>;
+    case Operand::Other: break;
+  }
+  return run_binary<a, Operand::Other>;
+}
+
+E::Runner builtin_runner(const E::BuiltinFunctionCall& x) {
+  if (!x.binary || x.args.size() != 2) return run_builtin;
+  Operand b = operand_kind(x.args[1]);
+  switch (operand_kind(x.args[0])) {
+    case Operand::Read: return binary_runner<Operand::Read>(b);
+    case Operand::Constant: return binary_runner<Operand::Constant>(b);
+    case Operand::Other: break;
+  }
+  return binary_runner<Operand::Other>(b);
+}
+
 VData run_lib_call_op(const E& op, VariableTable& table, const GSInfo& info) {
   return run_lib_call(payload<E::LibFunctionCall>(op), table, info);
 }
 
 VData run_block_op(const E& op, VariableTable& table, const GSInfo& info) {
   return run_block(payload<E::Block>(op).block, table, info);
+}
+
+// A block of one statement has that statement's value.
+VData run_single_block(const E& op, VariableTable& table, const GSInfo& info) {
+  return payload<E::Block>(op).block.statements.front().run(table, info);
 }
 
 VData run_if_op(const E& op, VariableTable& table, const GSInfo& info) {
@@ -335,9 +403,11 @@ RStatementEnum::Runner RStatementEnum::runner_for(const RStatementEnum& op) {
           [](const List&) -> Runner { return run_list_op; },
           [](const Variable& x) -> Runner { return x.is_ref ? run_reference : run_read; },
           [](const FunctionCall&) -> Runner { return run_call_op; },
-          [](const BuiltinFunctionCall&) -> Runner { return run_builtin; },
+          [](const BuiltinFunctionCall& x) -> Runner { return builtin_runner(x); },
           [](const LibFunctionCall&) -> Runner { return run_lib_call_op; },
-          [](const Block&) -> Runner { return run_block_op; },
+          [](const Block& x) -> Runner {
+            return x.block.statements.size() == 1 ? run_single_block : run_block_op;
+          },
           [](const If&) -> Runner { return run_if_op; },
           [](const Loop&) -> Runner { return run_loop; },
           [](const For&) -> Runner { return run_for_op; },
@@ -349,13 +419,11 @@ RStatementEnum::Runner RStatementEnum::runner_for(const RStatementEnum& op) {
       op.v);
 }
 
-VData RStatement::run_and_assign(VariableTable& table, const GSInfo& info) const {
-  VData value = statement->run(table, info);
-  auto [slot, derefs] = *output_to;
-  if (derefs == 0) {
-    store(*cell_at(table, slot), std::move(value));
-    return VData();
-  }
+namespace {
+
+// An assignment through `derefs` references, starting at the cell of `slot`.
+[[gnu::noinline]] void store_through(VariableTable& table, uint64_t slot, uint64_t derefs,
+                                     VData value) {
   Cell cell = cell_at(table, slot);
   for (uint64_t i = 0; i < derefs; i++) {
     Cell next;
@@ -367,7 +435,19 @@ VData RStatement::run_and_assign(VariableTable& table, const GSInfo& info) const
     }
     cell = std::move(next);
   }
-  store(*cell, std::move(value));
+  store(*cell, value);
+}
+
+}  // namespace
+
+VData RStatement::run_and_assign(VariableTable& table, const GSInfo& info) const {
+  VData value = statement->run(table, info);
+  const auto& [slot, derefs] = *output_to;
+  if (derefs == 0) {
+    store(*cell_at(table, slot), value);
+  } else {
+    store_through(table, slot, derefs, std::move(value));
+  }
   return VData();
 }
 
