@@ -168,6 +168,8 @@ struct RFunction {
   VData run(VariableTable& table, const GSInfo& info) const;
 };
 
+[[noreturn]] void slot_outside_table();
+
 // The static output type of a call of `f` with arguments of these types: the
 // union of the outputs of the map entries that apply, in map order. An entry
 // applies when, at every position, an argument alternative is equal to the
@@ -186,6 +188,12 @@ VType call_out_type(const RFunction& f, const std::vector<VType>& args,
 VType applying_outputs(const std::vector<VSingleType::Signature>& entries,
                        const std::vector<VType>& args, const GlobalScriptInfo& info,
                        bool* any_applied = nullptr);
+
+// The cell of a variable slot; a slot outside the table is an internal error.
+inline const Cell& cell_at(const VariableTable& table, uint64_t slot) {
+  if (slot >= table.size()) [[unlikely]] slot_outside_table();
+  return table[slot];
+}
 
 struct RScript {
   RFunction main;

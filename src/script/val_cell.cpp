@@ -10,53 +10,23 @@ namespace {
 
 constexpr size_t kShortPath = 16;
 
-// Its address identifies the thread in a cell's holder mark.
-thread_local const char holder_token = 0;
-
-// Cells this thread holds without their lock (no script thread had started).
-thread_local int unlocked_holds = 0;
-
-bool held_here(const VariableCell& cell) {
-  return cell.holder.load(std::memory_order_relaxed) == &holder_token;
-}
-
-// Takes the cell: its lock once script threads exist. True when it locked.
-bool lock_cell(VariableCell& cell) {
-  if (held_here(cell)) internal_error("a variable cell was locked twice");
-  bool lock = script_threads_started();
-  if (lock) {
-    cell.mutex.lock();
-  } else {
-    ++unlocked_holds;
-  }
-  cell.holder.store(&holder_token, std::memory_order_relaxed);
-  return lock;
-}
-
-void unlock_cell(VariableCell& cell, bool locked) {
-  cell.holder.store(nullptr, std::memory_order_relaxed);
-  if (locked) {
-    cell.mutex.unlock();
-  } else {
-    --unlocked_holds;
-  }
-}
-
 thread_local int nesting = 0;
 
 }  // namespace
 
+using detail::held_here;
+using detail::lock_cell;
+using detail::unlock_cell;
+
+void detail::locked_twice() { internal_error("a variable cell was locked twice"); }
+
 void note_script_thread_start() {
-  if (unlocked_holds != 0) internal_error("a script thread started while a cell was held");
+  if (detail::unlocked_holds != 0) internal_error("a script thread started while a cell was held");
   detail::threads_started.store(true, std::memory_order_relaxed);
 }
 
 // ---- CellLock, CellLockPair ----
 
-CellLock::CellLock(VariableCell& cell) : cell_(cell), locked_(lock_cell(cell_)) {}
-CellLock::~CellLock() { unlock_cell(cell_, locked_); }
-
-bool CellLock::held_by_this_thread(const VariableCell& cell) { return held_here(cell); }
 
 CellLockPair::CellLockPair(VariableCell& a, VariableCell& b) {
   if (&a == &b) {

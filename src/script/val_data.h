@@ -322,6 +322,47 @@ class CellLockPair {
   std::optional<CellLock> second_;
 };
 
+namespace detail {
+// Its address identifies the thread in a cell's holder mark.
+inline thread_local const char holder_token = 0;
+// Cells this thread holds without their lock (no script thread had started).
+inline thread_local int unlocked_holds = 0;
+
+[[noreturn]] void locked_twice();
+
+inline bool held_here(const VariableCell& cell) {
+  return cell.holder.load(std::memory_order_relaxed) == &holder_token;
+}
+
+// Takes the cell: its lock once script threads exist. True when it locked.
+inline bool lock_cell(VariableCell& cell) {
+  if (held_here(cell)) locked_twice();
+  bool lock = script_threads_started();
+  if (lock) {
+    cell.mutex.lock();
+  } else {
+    ++unlocked_holds;
+  }
+  cell.holder.store(&holder_token, std::memory_order_relaxed);
+  return lock;
+}
+
+inline void unlock_cell(VariableCell& cell, bool locked) {
+  cell.holder.store(nullptr, std::memory_order_relaxed);
+  if (locked) {
+    cell.mutex.unlock();
+  } else {
+    --unlocked_holds;
+  }
+}
+}  // namespace detail
+
+inline CellLock::CellLock(VariableCell& cell) : cell_(cell), locked_(detail::lock_cell(cell)) {}
+inline CellLock::~CellLock() { detail::unlock_cell(cell_, locked_); }
+inline bool CellLock::held_by_this_thread(const VariableCell& cell) {
+  return detail::held_here(cell);
+}
+
 // A value together with the tables that name its enum variants.
 struct VDataWInfo {
   VData value;

@@ -45,6 +45,23 @@ inline VData eval_arg(const std::vector<RStatement>& args, size_t i, VariableTab
   return args[i].run(table, info);
 }
 
+// Runs argument `i`, a reference, and gives the cell it refers to. A
+// reference written `&name` is that variable's cell in the table, taken
+// without building the reference value.
+inline Cell eval_cell(const std::vector<RStatement>& args, size_t i, VariableTable& table,
+                      const GSInfo& info, BuiltinFunction f) {
+  if (i >= args.size()) missing_argument(f, i);
+  const RStatement& s = args[i];
+  if (!s.output_to) {
+    const auto* var = std::get_if<RStatementEnum::Variable>(&s.statement->v);
+    if (var && var->is_ref) return cell_at(table, var->slot);
+  }
+  VData v = s.run(table, info);
+  VariableCell* cell = v.as<VDataEnum::Reference>();
+  if (!cell) wrong_kind(f, "on a non-reference");
+  return Cell::share(cell);
+}
+
 // Runs argument `i` and takes its text, guarding the kind.
 inline std::string eval_string(const std::vector<RStatement>& args, size_t i, VariableTable& table,
                                const GSInfo& info, BuiltinFunction f) {

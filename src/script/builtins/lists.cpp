@@ -73,12 +73,6 @@ VData some(VData v) {
   return VData::tuple(std::move(one));
 }
 
-VariableCell& as_reference(F f, const VData& v) {
-  VariableCell* cell = v.as<VDataEnum::Reference>();
-  if (!cell) wrong_kind(f, "on a non-reference");
-  return *cell;
-}
-
 VDataEnum::List& list_in(F f, VData& v) {
   auto* list = v.mut<VDataEnum::List>();
   if (!list) wrong_kind(f, "on a reference to a non-list");
@@ -89,9 +83,9 @@ VDataEnum::List& list_in(F f, VData& v) {
 
 VData run_push(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Push, args, 2);
-  const VData target = eval_arg(args, 0, table, info, F::Push);
+  const Cell target = eval_cell(args, 0, table, info, F::Push);
   VData value = eval_arg(args, 1, table, info, F::Push);
-  CellLock lock(as_reference(F::Push, target));
+  CellLock lock(*target);
   // A reference to a tuple or a text passes the check; it is left as it is.
   if (auto* list = lock.value().mut<VDataEnum::List>()) list->elements.push_back(std::move(value));
   return VData::empty_tuple();
@@ -99,10 +93,10 @@ VData run_push(const std::vector<RStatement>& args, VariableTable& table, const 
 
 VData run_insert(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Insert, args, 3);
-  const VData target = eval_arg(args, 0, table, info, F::Insert);
+  const Cell target = eval_cell(args, 0, table, info, F::Insert);
   const int64_t index = eval_int(args, 2, table, info, F::Insert);
   VData value = eval_arg(args, 1, table, info, F::Insert);
-  CellLock lock(as_reference(F::Insert, target));
+  CellLock lock(*target);
   if (!lock.value().is<VDataEnum::List>()) return VData::empty_tuple();
   const size_t len = lock.value().as<VDataEnum::List>()->elements.size();
   const auto position = static_cast<uint64_t>(index);
@@ -117,8 +111,8 @@ VData run_insert(const std::vector<RStatement>& args, VariableTable& table, cons
 
 VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Pop, args, 1);
-  const VData target = eval_arg(args, 0, table, info, F::Pop);
-  CellLock lock(as_reference(F::Pop, target));
+  const Cell target = eval_cell(args, 0, table, info, F::Pop);
+  CellLock lock(*target);
   auto& elements = list_in(F::Pop, lock.value()).elements;
   if (elements.empty()) return VData::empty_tuple();
   VData last = std::move(elements.back());
@@ -128,9 +122,9 @@ VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const G
 
 VData run_remove(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Remove, args, 2);
-  const VData target = eval_arg(args, 0, table, info, F::Remove);
+  const Cell target = eval_cell(args, 0, table, info, F::Remove);
   const int64_t index = eval_int(args, 1, table, info, F::Remove);
-  CellLock lock(as_reference(F::Remove, target));
+  CellLock lock(*target);
   if (!lock.value().is<VDataEnum::List>()) wrong_kind(F::Remove, "on a reference to a non-list");
   if (index < 0 || static_cast<uint64_t>(index) >= lock.value().as<VDataEnum::List>()->elements.size()) {
     return VData::empty_tuple();

@@ -22,29 +22,30 @@ using E = RStatementEnum;
   fatal_stop(msg);
 }
 
-const Cell& cell_at(const VariableTable& table, uint64_t slot) {
-  if (slot >= table.size()) internal_error("variable slot outside the table");
-  return table[slot];
-}
 
 // Replaces a cell's content; the old content is dropped after unlocking.
 // The interpreter holds no cell while a statement runs, so reads and stores
 // never meet a cell this thread holds; with no script thread they need no
 // lock either.
-// `value` leaves with the old content, to be dropped by the caller.
-void store(VariableCell& cell, VData& value) {
-  if (!script_threads_started()) {
-    cell.value.swap(value);
-    return;
-  }
+[[gnu::noinline]] void store_locked(VariableCell& cell, VData& value) {
   CellLock lock(cell);
   lock.value().swap(value);
 }
 
-VData read(VariableCell& cell) {
-  if (!script_threads_started()) return cell.value.clone();
+[[gnu::noinline]] VData read_locked(VariableCell& cell) {
   CellLock lock(cell);
   return lock.value().clone();
+}
+
+// `value` leaves with the old content, to be dropped by the caller.
+inline void store(VariableCell& cell, VData& value) {
+  if (script_threads_started()) return store_locked(cell, value);
+  cell.value.swap(value);
+}
+
+inline VData read(VariableCell& cell) {
+  if (script_threads_started()) return read_locked(cell);
+  return cell.value.clone();
 }
 
 VData run_block(const RBlock& block, VariableTable& table, const GSInfo& info) {
@@ -232,6 +233,8 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
 }  // namespace
 
 // ---- One runner per kind of operation ----
+
+void slot_outside_table() { internal_error("variable slot outside the table"); }
 
 namespace {
 
