@@ -51,6 +51,9 @@ class Counted {
   }
   bool unique() const noexcept { return refs_.load(std::memory_order_acquire) == 1; }
   uint64_t use_count() const noexcept { return refs_.load(std::memory_order_acquire); }
+  // For a pool that keeps payloads whose last holder left: the payload is
+  // handed out again with one holder.
+  void revive() const noexcept { refs_.store(1, std::memory_order_relaxed); }
 
  protected:
   ~Counted() = default;

@@ -26,6 +26,39 @@ VData VData::tuple(std::vector<VData> elements) {
   return VData(Kind::Tuple, std::make_unique<VDataEnum::Tuple>(std::move(elements)).release());
 }
 
+namespace {
+
+// One-element tuples come and go on every pass of many loops (`get`, `pop`
+// and `matches` give one), so their payloads are kept when freed, element
+// storage included, and handed out again instead of going back to the
+// allocator. Each thread keeps its own few.
+constexpr size_t kSpareTuples = 32;
+thread_local std::vector<std::unique_ptr<VDataEnum::Tuple>> spare_tuples;
+
+// Takes a freed one-element tuple payload; false when the pool is full.
+bool keep_spare(VDataEnum::Tuple* t) {
+  if (spare_tuples.size() >= kSpareTuples || t->elements.capacity() != 1) return false;
+  t->elements.clear();
+  spare_tuples.emplace_back(t);
+  return true;
+}
+
+}  // namespace
+
+VData VData::some(VData element) {
+  std::unique_ptr<VDataEnum::Tuple> t;
+  if (spare_tuples.empty()) {
+    t = std::make_unique<VDataEnum::Tuple>();
+    t->elements.reserve(1);
+  } else {
+    t = std::move(spare_tuples.back());
+    spare_tuples.pop_back();
+    t->revive();
+  }
+  t->elements.push_back(std::move(element));
+  return VData(Kind::Tuple, t.release());
+}
+
 VData VData::list(VType element_type, std::vector<VData> elements) {
   return VData(Kind::List,
                std::make_unique<VDataEnum::List>(std::move(element_type), std::move(elements)).release());
@@ -93,7 +126,7 @@ void VData::free_payload() noexcept {
     case Kind::Tuple: {
       auto* t = const_cast<E::Tuple*>(static_cast<const E::Tuple*>(p));
       for (VData& e : t->elements) keep_nested(e);
-      free_as<E::Tuple>(p);
+      if (!keep_spare(t)) free_as<E::Tuple>(p);
       break;
     }
     case Kind::List: {

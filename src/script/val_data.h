@@ -103,6 +103,8 @@ class VData {
   static VData floating(double f) { return VDataEnum::Float{f}; }
   static VData string(std::string s);
   static VData tuple(std::vector<VData> elements);
+  // The one-element tuple [element]: the "something" of an optional result.
+  static VData some(VData element);
   static VData empty_tuple() { return VData(); }
   static VData list(VType element_type, std::vector<VData> elements);
   static VData function(std::shared_ptr<const RFunction> function);

@@ -248,9 +248,7 @@ VData run_await(const std::vector<RStatement>& args, VariableTable& table, const
 VData run_matches(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   auto result = VDataEnum::matches(eval_arg(args, 0, table, info, F::Matches));
   if (!result) return VData::empty_tuple();
-  std::vector<VData> one;
-  one.push_back(std::move(*result));
-  return VData::tuple(std::move(one));
+  return VData::some(std::move(*result));
 }
 
 VData run_clone(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {

@@ -67,11 +67,6 @@ VType optional_element(F f, const std::vector<VType>& args, const GlobalScriptIn
   return VType::empty_tuple() | one;
 }
 
-VData some(VData v) {
-  std::vector<VData> one;
-  one.push_back(std::move(v));
-  return VData::tuple(std::move(one));
-}
 
 VDataEnum::List& list_in(F f, VData& v) {
   auto* list = v.mut<VDataEnum::List>();
@@ -117,7 +112,7 @@ VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const G
   if (elements.empty()) return VData::empty_tuple();
   VData last = std::move(elements.back());
   elements.pop_back();
-  return some(std::move(last));
+  return VData::some(std::move(last));
 }
 
 VData run_remove(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
@@ -133,7 +128,7 @@ VData run_remove(const std::vector<RStatement>& args, VariableTable& table, cons
   const auto at = elements.begin() + static_cast<std::ptrdiff_t>(index);
   VData removed = std::move(*at);
   elements.erase(at);
-  return some(std::move(removed));
+  return VData::some(std::move(removed));
 }
 
 namespace {
@@ -145,7 +140,7 @@ VData element_at(const VData& container, uint64_t index) {
   if (const auto* list = container.as<VDataEnum::List>()) elements = &list->elements;
   if (!elements) wrong_kind(F::Get, "on a non-container");
   if (index >= elements->size()) return VData::empty_tuple();
-  return some((*elements)[index].clone());
+  return VData::some((*elements)[index].clone());
 }
 
 }  // namespace
