@@ -6,7 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <iostream>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -89,12 +89,12 @@ class StdinFeed {
     ::close(fds[1]);
     ::dup2(fds[0], STDIN_FILENO);
     ::close(fds[0]);
-    std::cin.clear();
+    std::clearerr(stdin);
   }
   ~StdinFeed() {
     ::dup2(saved_, STDIN_FILENO);
     ::close(saved_);
-    std::cin.clear();
+    std::clearerr(stdin);
   }
 
  private:

@@ -2,11 +2,14 @@
 // input, its answer decoded from its standard output.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "support/plugin_client.h"
@@ -289,6 +292,57 @@ TEST(PluginBinary, FatalStopEndsWithoutAnAnswer) {
     EXPECT_EQ(r.out, "\x07msgpack") << script;
     EXPECT_NE(r.err.find("ASSUMPTION FAILED: "), std::string::npos) << r.err;
   }
+}
+
+#if defined(__SANITIZE_THREAD__)
+#define VELK_TEST_UNDER_TSAN
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELK_TEST_UNDER_TSAN
+#endif
+#endif
+
+// How deep a script recursion gets under a stack limit (in KiB, or
+// "unlimited") before the guard stops it; nothing when this process may not
+// set the limit. Every level writes its depth on a line of its own.
+std::optional<int> depth_reached(const std::string& limit) {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_STACK, &rl) != 0) return std::nullopt;
+  if (rl.rlim_max != RLIM_INFINITY &&
+      (limit == "unlimited" || std::stoull(limit) * 1024 > rl.rlim_max))
+    return std::nullopt;
+  ProcessResult r = run_process(
+      {"/bin/sh", "-c", "ulimit -s " + limit + " && exec \"$0\"", VELK_PLUGIN_PATH},
+      velk_call("n = 0 f = () 0 f = () { n = add(n 1) println(to_string(n)) run(f) } run(f)",
+                true));
+  EXPECT_EQ(r.status, 101) << limit;
+  EXPECT_EQ(r.out, "\x07msgpack") << limit;
+  EXPECT_TRUE(r.err.ends_with("stack overflow: too many nested calls\n")) << limit;
+  int depth = 0;
+  std::istringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+      depth = std::stoi(line);
+  }
+  return depth;
+}
+
+// The main thread's guard follows the stack limit the plugin starts with,
+// and takes an unlimited stack for the usual 8 MiB: usable are 1.5 MiB,
+// 9 MiB and 6 MiB once the margins are off.
+TEST(PluginBinary, MainThreadStackGuardFollowsTheLimit) {
+  auto small = depth_reached("2048");
+  auto large = depth_reached("12288");
+  if (!small || !large) GTEST_SKIP() << "the stack's hard limit is too low";
+  EXPECT_GT(*small, 0);
+  EXPECT_GT(*large, 4 * *small);
+#ifndef VELK_TEST_UNDER_TSAN
+  // ThreadSanitizer runs an unlimited stack under a limit of its own.
+  if (auto unlimited = depth_reached("unlimited")) {
+    EXPECT_GT(*unlimited, 2 * *small);
+    EXPECT_LT(*unlimited, *large);
+  }
+#endif
 }
 
 TEST(PluginBinary, BadArgsStopTheScriptBeforeItRuns) {

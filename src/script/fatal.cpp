@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <mutex>
 
 namespace script {
@@ -33,8 +32,6 @@ void write_stderr(std::string_view text) {
 }
 
 void end_process(int status) {
-  std::cout.flush();
-  std::cerr.flush();
   std::fflush(nullptr);
   std::_Exit(status);
 }

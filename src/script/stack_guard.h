@@ -13,4 +13,11 @@ namespace script {
 // less than a safe margin of stack left.
 void check_stack(std::string_view what = "too many nested calls");
 
+// Called by the entry point on the main thread, before any script runs: the
+// guard then takes that thread's stack from its resource limit instead of the
+// thread's attributes, which on the main thread cost a read of the process's
+// whole memory map. Threads that never call it ask for their attributes on
+// their first check.
+void note_main_stack();
+
 }  // namespace script

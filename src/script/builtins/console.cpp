@@ -1,7 +1,7 @@
 // Built-ins for the standard streams and for text <-> value conversion:
 // print, println, debug, read_line, to_string, format, parse_int,
 // parse_float.
-#include <iostream>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,8 +34,9 @@ std::string read_line() {
   std::string line;
   {
     std::lock_guard lock(stdin_mutex);
-    std::getline(std::cin, line);
-    std::cin.clear();  // an end or a failure leaves what was read; later reads try again
+    // Through stdio's stdin, which holds whatever the request's read left
+    // buffered; an end or a failure keeps what was read.
+    for (int c; (c = std::getc(stdin)) != EOF && c != '\n';) line += static_cast<char>(c);
   }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (!is_valid_utf8(line)) return "";
