@@ -93,8 +93,37 @@ RStatement RStatementEnum::to(const GlobalScriptInfo& info) && {
     b->run = builtins::runner(b->builtin);
     b->binary = builtins::binary_op(b->builtin);
   }
+  classify();
   runner_ = runner_for(*this);
   return RStatement(Box<RStatementEnum>(std::move(*this)), std::move(op_out));
+}
+
+void RStatementEnum::classify() {
+  auto all_pure = [](const std::vector<RStatement>& statements) {
+    for (const auto& s : statements)
+      if (!s.pure()) return false;
+    return true;
+  };
+  if (std::holds_alternative<Value>(v)) {
+    leaf_ = Leaf::Constant;
+    pure_ = true;
+  } else if (const auto* x = std::get_if<Variable>(&v)) {
+    if (!x->is_ref) leaf_ = Leaf::Read;
+    pure_ = true;
+  } else if (const auto* x = std::get_if<BuiltinFunctionCall>(&v)) {
+    // Arithmetic, comparisons and logic compute from their operands alone.
+    bool computes = x->binary != nullptr || x->builtin == BuiltinFunction::Not ||
+                    x->builtin == BuiltinFunction::And || x->builtin == BuiltinFunction::Or;
+    pure_ = computes && all_pure(x->args);
+  } else if (const auto* x = std::get_if<Tuple>(&v)) {
+    pure_ = all_pure(x->elements);
+  } else if (const auto* x = std::get_if<List>(&v)) {
+    pure_ = all_pure(x->elements);
+  } else if (const auto* x = std::get_if<IndexFixed>(&v)) {
+    pure_ = x->statement.pure();
+  } else if (const auto* x = std::get_if<EnumVariant>(&v)) {
+    pure_ = x->inner.pure();
+  }
 }
 
 VType RStatement::out() const {

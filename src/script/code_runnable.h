@@ -22,6 +22,15 @@ struct RStatement;
 struct RStatementEnum;
 struct RFunction;
 
+[[noreturn]] void slot_outside_table();
+
+// The cell of a variable slot; a slot outside the table is an internal error.
+inline const Cell& cell_at(const VariableTable& table, uint64_t slot) {
+  if (slot >= table.size()) [[unlikely]] slot_outside_table();
+  return table[slot];
+}
+
+
 struct RBlock {
   std::vector<RStatement> statements;
 
@@ -46,6 +55,9 @@ struct RStatement {
   VType out() const;
   // The operation, then the assignment.
   inline VData run(VariableTable& table, const GSInfo& info) const;
+  // True when running it changes nothing that another statement could see:
+  // no assignment, and an operation that only reads and computes.
+  inline bool pure() const;
 
  private:
   friend struct RStatementEnum;
@@ -140,18 +152,33 @@ struct RStatementEnum {
   // per operation, so a run needs no dispatch on its kind.
   using Runner = VData (*)(const RStatementEnum&, VariableTable&, const GSInfo&);
 
+  // How the operation's value can be had without running it (set by `to`).
+  enum class Leaf : uint8_t { None, Read, Constant };
+  Leaf leaf() const { return leaf_; }
+  // True when the operation only reads variables and computes, so that it
+  // changes nothing another operation could see (set by `to`).
+  bool pure() const { return pure_; }
+
  private:
   static Runner runner_for(const RStatementEnum& op);
   // The runner of an operation that `to` has not finished: an internal error.
   static VData unfinished(const RStatementEnum& op, VariableTable& table, const GSInfo& info);
+  void classify();
 
   Runner runner_ = unfinished;
+  Leaf leaf_ = Leaf::None;
+  bool pure_ = false;
 };
 
 inline VData RStatement::run(VariableTable& table, const GSInfo& info) const {
-  if (!output_to) return statement->run(table, info);
-  return run_and_assign(table, info);
+  if (output_to) return run_and_assign(table, info);
+  // Plain reads are most of the statements that run: they are read here.
+  if (statement->leaf() == RStatementEnum::Leaf::Read)
+    return read_value(*cell_at(table, std::get_if<RStatementEnum::Variable>(&statement->v)->slot));
+  return statement->run(table, info);
 }
+
+inline bool RStatement::pure() const { return !output_to && statement->pure(); }
 
 struct RFunction {
   // One entry per combination of the parameters' alternatives: the same
@@ -167,8 +194,6 @@ struct RFunction {
   // Block evaluation of the body; the arguments are already in their cells.
   VData run(VariableTable& table, const GSInfo& info) const;
 };
-
-[[noreturn]] void slot_outside_table();
 
 // The static output type of a call of `f` with arguments of these types: the
 // union of the outputs of the map entries that apply, in map order. An entry
@@ -189,10 +214,26 @@ VType applying_outputs(const std::vector<VSingleType::Signature>& entries,
                        const std::vector<VType>& args, const GlobalScriptInfo& info,
                        bool* any_applied = nullptr);
 
-// The cell of a variable slot; a slot outside the table is an internal error.
-inline const Cell& cell_at(const VariableTable& table, uint64_t slot) {
-  if (slot >= table.size()) [[unlikely]] slot_outside_table();
-  return table[slot];
+// The value of `s` where it stands, without a copy, when that is safe: a
+// constant, or a plain read of a variable while no other thread could write
+// it and `unchanged_until_used` says nothing runs before the caller is done
+// with the value. Otherwise `s` runs and its value is kept in `keep`.
+inline const VData& value_of(const RStatement& s, VariableTable& table, const GSInfo& info,
+                             VData& keep, bool unchanged_until_used) {
+  if (!s.output_to) {
+    switch (s.statement->leaf()) {
+      case RStatementEnum::Leaf::Constant:
+        return std::get_if<RStatementEnum::Value>(&s.statement->v)->value;
+      case RStatementEnum::Leaf::Read: {
+        VariableCell& cell = *cell_at(table, std::get_if<RStatementEnum::Variable>(&s.statement->v)->slot);
+        if (unchanged_until_used && !script_threads_started()) return cell.value;
+        break;
+      }
+      case RStatementEnum::Leaf::None: break;
+    }
+  }
+  keep = s.run(table, info);
+  return keep;
 }
 
 struct RScript {

@@ -46,14 +46,11 @@ uintptr_t find_limit() {
   return limit_for(reinterpret_cast<uintptr_t>(addr), size);
 }
 
-thread_local uintptr_t limit = 0;
-
 }  // namespace
 
-void check_stack(std::string_view what) {
-  if (limit == 0) limit = find_limit();
-  auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (here < limit) fatal_stop("stack overflow: " + std::string(what));
+void detail::check_stack_slowly(uintptr_t here) {
+  if (stack_limit == 0) stack_limit = find_limit();
+  if (here < stack_limit) fatal_stop("stack overflow: too many nested calls");
 }
 
 void note_main_stack() {
@@ -74,7 +71,7 @@ void note_main_stack() {
   // it (an unusual loader): the thread's attributes will tell.
   if (top <= here || top - here >= stack) return;
   uintptr_t low = top - stack;
-  limit = limit_for(low, here - low);
+  detail::stack_limit = limit_for(low, here - low);
 }
 
 }  // namespace script

@@ -25,6 +25,16 @@ void note_script_thread_start() {
   detail::threads_started.store(true, std::memory_order_relaxed);
 }
 
+VData read_locked(VariableCell& cell) {
+  CellLock lock(cell);
+  return lock.value();
+}
+
+void store_locked(VariableCell& cell, VData& value) {
+  CellLock lock(cell);
+  lock.value().swap(value);
+}
+
 // ---- CellLock, CellLockPair ----
 
 

@@ -1,6 +1,7 @@
 #include "script/val_data.h"
 
 #include <algorithm>
+#include <array>
 
 #include "script/code_runnable.h"
 #include "script/fatal.h"
@@ -32,31 +33,47 @@ namespace {
 // and `matches` give one), so their payloads are kept when freed, element
 // storage included, and handed out again instead of going back to the
 // allocator. Each thread keeps its own few.
-constexpr size_t kSpareTuples = 32;
-thread_local std::vector<std::unique_ptr<VDataEnum::Tuple>> spare_tuples;
+class SpareTuples {
+ public:
+  SpareTuples() = default;
+  SpareTuples(const SpareTuples&) = delete;
+  SpareTuples& operator=(const SpareTuples&) = delete;
+  ~SpareTuples() {
+    for (size_t i = 0; i < count_; ++i) std::unique_ptr<VDataEnum::Tuple> last(items_[i]);
+  }
 
-// Takes a freed one-element tuple payload; false when the pool is full.
-bool keep_spare(VDataEnum::Tuple* t) {
-  if (spare_tuples.size() >= kSpareTuples || t->elements.capacity() != 1) return false;
-  t->elements.clear();
-  spare_tuples.emplace_back(t);
-  return true;
-}
+  // Takes a freed one-element tuple payload; false when full.
+  bool keep(VDataEnum::Tuple* t) {
+    if (count_ == items_.size() || t->elements.capacity() != 1) return false;
+    t->elements.clear();
+    items_[count_++] = t;
+    return true;
+  }
+  // A kept payload with one holder and room for one element, or null.
+  VDataEnum::Tuple* take() {
+    if (count_ == 0) return nullptr;
+    VDataEnum::Tuple* t = items_[--count_];
+    t->revive();
+    return t;
+  }
+
+ private:
+  std::array<VDataEnum::Tuple*, 32> items_{};
+  size_t count_ = 0;
+};
+thread_local SpareTuples spare_tuples;
 
 }  // namespace
 
 VData VData::some(VData element) {
-  std::unique_ptr<VDataEnum::Tuple> t;
-  if (spare_tuples.empty()) {
-    t = std::make_unique<VDataEnum::Tuple>();
-    t->elements.reserve(1);
-  } else {
-    t = std::move(spare_tuples.back());
-    spare_tuples.pop_back();
-    t->revive();
+  VDataEnum::Tuple* t = spare_tuples.take();
+  if (!t) {
+    auto fresh = std::make_unique<VDataEnum::Tuple>();
+    fresh->elements.reserve(1);
+    t = fresh.release();
   }
   t->elements.push_back(std::move(element));
-  return VData(Kind::Tuple, t.release());
+  return VData(Kind::Tuple, t);
 }
 
 VData VData::list(VType element_type, std::vector<VData> elements) {
@@ -95,7 +112,13 @@ VData VData::enum_variant(uint64_t number, VData inner) {
 
 namespace {
 
-thread_local std::vector<VData>* drop_list = nullptr;
+// The values that freed payloads held and whose own payloads are still to
+// be freed, and whether the outermost drop of this thread is draining them.
+struct DropWork {
+  std::vector<VData> pending;
+  bool draining = false;
+};
+thread_local DropWork drop_work;
 
 template <typename T>
 void free_as(const Counted* payload) {
@@ -118,7 +141,7 @@ void VData::free_payload() noexcept {
   using E = VDataEnum;
   // The last holder: nobody else can reach the payload, nor a cell's lock.
   auto keep_nested = [](VData& v) {
-    if (v.may_nest()) drop_list->push_back(std::move(v));
+    if (v.may_nest()) drop_work.pending.push_back(std::move(v));
   };
   const Counted* p = std::exchange(u_.payload, nullptr);
   switch (kind_) {
@@ -126,7 +149,7 @@ void VData::free_payload() noexcept {
     case Kind::Tuple: {
       auto* t = const_cast<E::Tuple*>(static_cast<const E::Tuple*>(p));
       for (VData& e : t->elements) keep_nested(e);
-      if (!keep_spare(t)) free_as<E::Tuple>(p);
+      if (!spare_tuples.keep(t)) free_as<E::Tuple>(p);
       break;
     }
     case Kind::List: {
@@ -156,18 +179,20 @@ void VData::free_payload() noexcept {
 
 void VData::drop() noexcept {
   if (!u_.payload->release()) return;
-  if (drop_list) {
+  DropWork& work = drop_work;
+  if (work.draining) {
     free_payload();
     return;
   }
-  std::vector<VData> list;
-  drop_list = &list;
+  work.draining = true;
   free_payload();
-  while (!list.empty()) {
-    VData v = std::move(list.back());
-    list.pop_back();
+  while (!work.pending.empty()) {
+    VData v = std::move(work.pending.back());
+    work.pending.pop_back();
   }
-  drop_list = nullptr;
+  // A large drop leaves no large list behind.
+  if (work.pending.capacity() > 4096) std::vector<VData>().swap(work.pending);
+  work.draining = false;
 }
 
 // ---- Equality ----

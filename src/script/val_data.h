@@ -365,6 +365,24 @@ inline bool CellLock::held_by_this_thread(const VariableCell& cell) {
   return detail::held_here(cell);
 }
 
+[[gnu::noinline]] VData read_locked(VariableCell& cell);
+[[gnu::noinline]] void store_locked(VariableCell& cell, VData& value);
+
+// A copy of a cell's value (a variable read). Callers hold no cell, so a
+// read never meets a cell this thread holds; with no script thread it needs
+// no lock either.
+inline VData read_value(VariableCell& cell) {
+  if (script_threads_started()) return read_locked(cell);
+  return cell.value;
+}
+
+// Puts `value` into the cell; `value` leaves with the old content, for the
+// caller to drop outside the lock. The same conditions as for a read.
+inline void store_value(VariableCell& cell, VData& value) {
+  if (script_threads_started()) return store_locked(cell, value);
+  cell.value.swap(value);
+}
+
 // A value together with the tables that name its enum variants.
 struct VDataWInfo {
   VData value;

@@ -104,7 +104,10 @@ std::string assumption_message(const std::vector<RStatement>& args, VariableTabl
 }  // namespace
 
 VData run_assume1(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, F::Assume1);
+  if (args.empty()) missing_argument(F::Assume1, 0);
+  VData keep;
+  // The message runs only once the value is no longer needed.
+  const VData& v = value_of(args[0], table, info, keep, true);
   const auto* tuple = v.as<VDataEnum::Tuple>();
   if (tuple == nullptr) return v;
   const auto& elements = tuple->elements;

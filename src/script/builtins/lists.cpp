@@ -147,7 +147,9 @@ VData element_at(const VData& container, uint64_t index) {
 
 VData run_get(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Get, args, 2);
-  const VData container = eval_arg(args, 0, table, info, F::Get);
+  VData keep;
+  // Read where it stands when the index cannot change it.
+  const VData& container = value_of(args[0], table, info, keep, args[1].pure());
   const int64_t index = eval_int(args, 1, table, info, F::Get);
   if (index < 0) return VData::empty_tuple();
   if (VariableCell* cell = container.as<VDataEnum::Reference>()) {
@@ -159,7 +161,8 @@ VData run_get(const std::vector<RStatement>& args, VariableTable& table, const G
 
 VData run_len(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Len, args, 1);
-  const VData v = eval_arg(args, 0, table, info, F::Len);
+  VData keep;
+  const VData& v = value_of(args[0], table, info, keep, true);
   size_t len = 0;
   if (const auto* text = v.as<VDataEnum::String>()) {
     len = text->text.size();  // bytes, not characters

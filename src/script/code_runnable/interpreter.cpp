@@ -23,30 +23,10 @@ using E = RStatementEnum;
 }
 
 
-// Replaces a cell's content; the old content is dropped after unlocking.
-// The interpreter holds no cell while a statement runs, so reads and stores
-// never meet a cell this thread holds; with no script thread they need no
-// lock either.
-[[gnu::noinline]] void store_locked(VariableCell& cell, VData& value) {
-  CellLock lock(cell);
-  lock.value().swap(value);
-}
-
-[[gnu::noinline]] VData read_locked(VariableCell& cell) {
-  CellLock lock(cell);
-  return lock.value().clone();
-}
-
-// `value` leaves with the old content, to be dropped by the caller.
-inline void store(VariableCell& cell, VData& value) {
-  if (script_threads_started()) return store_locked(cell, value);
-  cell.value.swap(value);
-}
-
-inline VData read(VariableCell& cell) {
-  if (script_threads_started()) return read_locked(cell);
-  return cell.value.clone();
-}
+// The interpreter holds no cell while a statement runs, so its reads and
+// stores never meet a cell this thread holds.
+inline VData read(VariableCell& cell) { return read_value(cell); }
+inline void store(VariableCell& cell, VData& value) { store_value(cell, value); }
 
 VData run_block(const RBlock& block, VariableTable& table, const GSInfo& info) {
   VData last;
@@ -287,24 +267,38 @@ enum class Operand { Read, Constant, Other };
 
 Operand operand_kind(const RStatement& s) {
   if (s.output_to) return Operand::Other;
-  const auto* var = std::get_if<E::Variable>(&s.statement->v);
-  if (var && !var->is_ref) return Operand::Read;
-  if (std::holds_alternative<E::Value>(s.statement->v)) return Operand::Constant;
+  switch (s.statement->leaf()) {
+    case E::Leaf::Read: return Operand::Read;
+    case E::Leaf::Constant: return Operand::Constant;
+    case E::Leaf::None: break;
+  }
   return Operand::Other;
 }
 
-// The operand's value: where it stands, or a copy in `keep`. A read is
-// copied when a later operand runs statements (`copy`), which could change
-// the variable, or when another thread could.
-template <Operand kind, bool copy>
-[[gnu::always_inline]] inline const VData& operand(const RStatement& s, VariableTable& table, const GSInfo& info, VData& keep) {
+// The value of a read or a constant where it stands; only while no other
+// thread could write the variable.
+template <Operand kind>
+[[gnu::always_inline]] inline const VData& in_place(const RStatement& s, VariableTable& table) {
+  static_assert(kind != Operand::Other);
   if constexpr (kind == Operand::Read) {
-    VariableCell& cell = *cell_at(table, payload<E::Variable>(*s.statement).slot);
-    if (!copy && !script_threads_started()) return cell.value;
-    keep = read(cell);
+    return cell_at(table, payload<E::Variable>(*s.statement).slot)->value;
+  } else {
+    return payload<E::Value>(*s.statement).value;
+  }
+}
+
+// The operand's value: where it stands, or a copy in `keep`. A read is
+// copied when `copy` says that a later operand could change the variable,
+// or when another thread could.
+template <Operand kind>
+[[gnu::always_inline]] inline const VData& operand(const RStatement& s, VariableTable& table,
+                                                   const GSInfo& info, VData& keep, bool copy) {
+  if constexpr (kind == Operand::Read) {
+    if (!copy && !script_threads_started()) return in_place<kind>(s, table);
+    keep = read(*cell_at(table, payload<E::Variable>(*s.statement).slot));
     return keep;
   } else if constexpr (kind == Operand::Constant) {
-    return payload<E::Value>(*s.statement).value;
+    return in_place<kind>(s, table);
   } else {
     keep = s.run(table, info);
     return keep;
@@ -314,10 +308,15 @@ template <Operand kind, bool copy>
 template <Operand a, Operand b>
 VData run_binary(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
+  if constexpr (a != Operand::Other && b != Operand::Other) {
+    // Nothing runs between the two reads: both are taken where they stand.
+    if (!script_threads_started()) return x.binary(in_place<a>(x.args[0], table), in_place<b>(x.args[1], table));
+  }
   VData keep_left;
   VData keep_right;
-  const VData& left = operand<a, b == Operand::Other>(x.args[0], table, info, keep_left);
-  const VData& right = operand<b, false>(x.args[1], table, info, keep_right);
+  const bool right_may_write = b == Operand::Other && !x.args[1].pure();
+  const VData& left = operand<a>(x.args[0], table, info, keep_left, right_may_write);
+  const VData& right = operand<b>(x.args[1], table, info, keep_right, false);
   return x.binary(left, right);
 }
 
