@@ -179,6 +179,14 @@ void VData::free_payload() noexcept {
 
 void VData::drop() noexcept {
   if (!u_.payload->release()) return;
+  if (kind_ == Kind::Tuple) {
+    // The one-element tuple of a number: straight back to the spares.
+    auto* t = const_cast<VDataEnum::Tuple*>(static_cast<const VDataEnum::Tuple*>(u_.payload));
+    if (t->elements.size() == 1 && !t->elements[0].holds_payload() && spare_tuples.keep(t)) {
+      u_.payload = nullptr;
+      return;
+    }
+  }
   DropWork& work = drop_work;
   if (work.draining) {
     free_payload();

@@ -29,9 +29,10 @@ inline VData read(VariableCell& cell) { return read_value(cell); }
 inline void store(VariableCell& cell, VData& value) { store_value(cell, value); }
 
 VData run_block(const RBlock& block, VariableTable& table, const GSInfo& info) {
-  VData last;
-  for (const auto& s : block.statements) last = s.run(table, info);
-  return last;
+  const auto& statements = block.statements;
+  if (statements.empty()) return VData();
+  for (size_t i = 0; i + 1 < statements.size(); ++i) statements[i].run(table, info);
+  return statements.back().run(table, info);
 }
 
 // A function body: the one place where the walk can recurse without bound
