@@ -90,7 +90,6 @@ VType call_out_type(const RFunction& f, const std::vector<VType>& args,
 RStatement RStatementEnum::to(const GlobalScriptInfo& info) && {
   VType op_out = out(info);
   if (auto* b = std::get_if<BuiltinFunctionCall>(&v)) {
-    b->run = builtins::runner(b->builtin);
     b->binary = builtins::binary_op(b->builtin);
   }
   classify();

@@ -90,7 +90,6 @@ struct RStatementEnum {
   struct BuiltinFunctionCall {
     BuiltinFunction builtin;
     std::vector<RStatement> args;
-    builtins::Run run = nullptr;  // the built-in's own run function, set by `to`
     builtins::BinaryOp binary = nullptr;  // its computation on two values, if it has one
   };
   struct LibFunctionCall {

@@ -19,12 +19,11 @@ enum class Group : uint8_t { Functions, Console, System, Numbers, Lists, Text };
 struct Entry {
   std::string_view name;
   Group group;
-  Run run;
 };
 
 // In id order: entry i is the built-in with id i.
 constexpr Entry kTable[] = {
-#define X(id, name, group, run) {name, Group::group, run},
+#define X(id, name, group, run) {name, Group::group},
     VELK_BUILTINS(X)
 #undef X
 };
@@ -70,8 +69,6 @@ VType returns(BuiltinFunction f, const std::vector<VType>& args, const GlobalScr
   }
   internal_error("built-in group");
 }
-
-Run runner(BuiltinFunction f) { return entry(f).run; }
 
 // ---- Helpers shared by the groups ----
 

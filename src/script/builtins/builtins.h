@@ -34,9 +34,12 @@ std::string_view name(BuiltinFunction f);
 
 bool can_take(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
 VType returns(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
-// Runs one built-in on its unevaluated argument statements.
-using Run = VData (*)(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info);
-Run runner(BuiltinFunction f);
+// The run function of every built-in, named in the list and defined in its
+// group's file: it runs the built-in on its unevaluated argument statements.
+#define X(id, name, group, run) \
+  VData run(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info);
+VELK_BUILTINS(X)
+#undef X
 
 // The built-ins that evaluate both of their two arguments, in order, and
 // then compute from the two values alone (arithmetic, comparison, equality):

@@ -2,7 +2,7 @@
 // files, one per group of built-ins. Each group answers the argument check
 // and the result type for its own ids only: the frame routes every id to
 // exactly one group, so an id of another group reaching a group is an
-// internal error. Each built-in runs through its own function.
+// internal error. Each built-in runs through its own function (builtins.h).
 #pragma once
 
 #include <cstddef>
@@ -53,13 +53,6 @@ VType returns_lists(BuiltinFunction f, const std::vector<VType>& args,
 // text.cpp
 bool can_take_text(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
 VType returns_text(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
-
-// The run function of every built-in, named in the list and defined in its
-// group's file.
-#define X(id, name, group, run) \
-  VData run(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info);
-VELK_BUILTINS(X)
-#undef X
 
 // ---- Helpers shared by the groups (builtins.cpp; see also group_args.h) ----
 

@@ -253,10 +253,18 @@ VData run_call_op(const E& op, VariableTable& table, const GSInfo& info) {
   return run_call(payload<E::FunctionCall>(op), table, info);
 }
 
+// A built-in call goes straight to the built-in's own run function.
+template <VData (*run)(const std::vector<RStatement>&, VariableTable&, const GSInfo&)>
 VData run_builtin(const E& op, VariableTable& table, const GSInfo& info) {
-  const auto& x = payload<E::BuiltinFunctionCall>(op);
-  return x.run(x.args, table, info);
+  return run(payload<E::BuiltinFunctionCall>(op).args, table, info);
 }
+
+// In id order, from the one list of the built-ins.
+constexpr E::Runner kBuiltinRunners[] = {
+#define X(id, name, group, run) &run_builtin<builtins::run>,
+    VELK_BUILTINS(X)
+#undef X
+};
 
 // ---- Built-in calls on two values ----
 //
@@ -332,7 +340,11 @@ E::Runner binary_runner(Operand b) {
 }
 
 E::Runner builtin_runner(const E::BuiltinFunctionCall& x) {
-  if (!x.binary || x.args.size() != 2) return run_builtin;
+  if (!x.binary || x.args.size() != 2) {
+    auto id = static_cast<size_t>(x.builtin);
+    if (id >= std::size(kBuiltinRunners)) internal_error("built-in id out of range");
+    return kBuiltinRunners[id];
+  }
   Operand b = operand_kind(x.args[1]);
   switch (operand_kind(x.args[0])) {
     case Operand::Read: return binary_runner<Operand::Read>(b);
