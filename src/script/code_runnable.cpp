@@ -93,8 +93,16 @@ RStatement RStatementEnum::to(const GlobalScriptInfo& info) && {
     b->binary = builtins::binary_op(b->builtin);
   }
   classify();
-  runner_ = runner_for(*this);
+  runners_ = runners_for(*this);
   return RStatement(Box<RStatementEnum>(std::move(*this)), std::move(op_out));
+}
+
+RStatement::RStatement(Box<RStatementEnum> op, VType op_out)
+    : statement(std::move(op)), statement_out_(std::move(op_out)), runner_(statement->runners_.yielding) {}
+
+void RStatement::assign_to(uint64_t slot, uint64_t derefs) {
+  output_to = {slot, derefs};
+  runner_ = statement->runners_.assigning;
 }
 
 void RStatementEnum::classify() {

@@ -53,19 +53,30 @@ struct RStatement {
   // The statement's static type: the empty tuple for an assignment, else
   // the forced type, else the operation's.
   VType out() const;
+  // Makes the statement an assignment of its value to variable slot `slot`,
+  // through `derefs` references: sets `output_to`, and the statement runs
+  // as an assignment from then on.
+  void assign_to(uint64_t slot, uint64_t derefs);
+
   // The operation, then the assignment.
-  inline VData run(VariableTable& table, const GSInfo& info) const;
+  VData run(VariableTable& table, const GSInfo& info) const { return runner_(*this, table, info); }
   // True when running it changes nothing that another statement could see:
   // no assignment, and an operation that only reads and computes.
   inline bool pure() const;
 
+  // Runs a statement (code_runnable/interpreter.cpp): its operation, and its
+  // assignment when it has one, each kind of operation with its own runner.
+  using Runner = VData (*)(const RStatement&, VariableTable&, const GSInfo&);
+
  private:
   friend struct RStatementEnum;
-  RStatement(Box<RStatementEnum> op, VType op_out)
-      : statement(std::move(op)), statement_out_(std::move(op_out)) {}
-  VData run_and_assign(VariableTable& table, const GSInfo& info) const;
+  RStatement(Box<RStatementEnum> op, VType op_out);
+  // The runner of a statement that the compiler has not built: an internal
+  // error.
+  static VData unfinished(const RStatement& s, VariableTable& table, const GSInfo& info);
 
   VType statement_out_;  // the operation's
+  Runner runner_ = unfinished;
 };
 
 struct RStatementEnum {
@@ -145,7 +156,7 @@ struct RStatementEnum {
   RStatement to(const GlobalScriptInfo& info) &&;
   // The operation's static type, from the sub-statements' stored types.
   VType out(const GlobalScriptInfo& info) const;
-  VData run(VariableTable& table, const GSInfo& info) const { return runner_(*this, table, info); }
+  VData run(VariableTable& table, const GSInfo& info) const { return runners_.op(*this, table, info); }
 
   // Runs one kind of operation (code_runnable/interpreter.cpp); chosen once
   // per operation, so a run needs no dispatch on its kind.
@@ -158,24 +169,25 @@ struct RStatementEnum {
   // changes nothing another operation could see (set by `to`).
   bool pure() const { return pure_; }
 
+  // How one kind of operation runs: alone, and within a statement that
+  // yields its value or assigns it.
+  struct Runners {
+    Runner op;
+    RStatement::Runner yielding;
+    RStatement::Runner assigning;
+  };
+
  private:
-  static Runner runner_for(const RStatementEnum& op);
+  friend struct RStatement;
+  static Runners runners_for(const RStatementEnum& op);
   // The runner of an operation that `to` has not finished: an internal error.
   static VData unfinished(const RStatementEnum& op, VariableTable& table, const GSInfo& info);
   void classify();
 
-  Runner runner_ = unfinished;
+  Runners runners_{unfinished, RStatement::unfinished, RStatement::unfinished};
   Leaf leaf_ = Leaf::None;
   bool pure_ = false;
 };
-
-inline VData RStatement::run(VariableTable& table, const GSInfo& info) const {
-  if (output_to) return run_and_assign(table, info);
-  // Plain reads are most of the statements that run: they are read here.
-  if (statement->leaf() == RStatementEnum::Leaf::Read)
-    return read_value(*cell_at(table, std::get_if<RStatementEnum::Variable>(&statement->v)->slot));
-  return statement->run(table, info);
-}
 
 inline bool RStatement::pure() const { return !output_to && statement->pure(); }
 

@@ -213,6 +213,55 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
 
 }  // namespace
 
+namespace {
+
+// An assignment through `derefs` references, starting at the cell of `slot`.
+[[gnu::noinline]] void store_through(VariableTable& table, uint64_t slot, uint64_t derefs,
+                                     VData value) {
+  Cell cell = cell_at(table, slot);
+  for (uint64_t i = 0; i < derefs; i++) {
+    Cell next;
+    {
+      CellLock lock(*cell);
+      auto* ref = lock.value().as<VDataEnum::Reference>();
+      if (!ref) unassigned_stop("cannot assign through a dereference: the value is no reference");
+      next = Cell::share(ref);
+    }
+    cell = std::move(next);
+  }
+  store(*cell, value);
+}
+
+}  // namespace
+
+namespace {
+
+// A statement with its operation's runner built in, so that each kind of
+// operation has call sites of its own.
+template <E::Runner op>
+VData yielding(const RStatement& s, VariableTable& table, const GSInfo& info) {
+  return op(*s.statement, table, info);
+}
+
+template <E::Runner op>
+VData assigning(const RStatement& s, VariableTable& table, const GSInfo& info) {
+  VData value = op(*s.statement, table, info);
+  const auto& [slot, derefs] = *s.output_to;
+  if (derefs == 0) {
+    store(*cell_at(table, slot), value);
+  } else {
+    store_through(table, slot, derefs, std::move(value));
+  }
+  return VData();
+}
+
+template <E::Runner op>
+constexpr E::Runners runners() {
+  return {op, yielding<op>, assigning<op>};
+}
+
+}  // namespace
+
 // ---- One runner per kind of operation ----
 
 void slot_outside_table() { internal_error("variable slot outside the table"); }
@@ -260,8 +309,8 @@ VData run_builtin(const E& op, VariableTable& table, const GSInfo& info) {
 }
 
 // In id order, from the one list of the built-ins.
-constexpr E::Runner kBuiltinRunners[] = {
-#define X(id, name, group, run) &run_builtin<builtins::run>,
+constexpr E::Runners kBuiltinRunners[] = {
+#define X(id, name, group, run) runners<run_builtin<builtins::run>>(),
     VELK_BUILTINS(X)
 #undef X
 };
@@ -330,16 +379,16 @@ VData run_binary(const E& op, VariableTable& table, const GSInfo& info) {
 }
 
 template <Operand a>
-E::Runner binary_runner(Operand b) {
+E::Runners binary_runners(Operand b) {
   switch (b) {
-    case Operand::Read: return run_binary<a, Operand::Read>;
-    case Operand::Constant: return run_binary<a, Operand::Constant>;
+    case Operand::Read: return runners<run_binary<a, Operand::Read>>();
+    case Operand::Constant: return runners<run_binary<a, Operand::Constant>>();
     case Operand::Other: break;
   }
-  return run_binary<a, Operand::Other>;
+  return runners<run_binary<a, Operand::Other>>();
 }
 
-E::Runner builtin_runner(const E::BuiltinFunctionCall& x) {
+E::Runners builtin_runners(const E::BuiltinFunctionCall& x) {
   if (!x.binary || x.args.size() != 2) {
     auto id = static_cast<size_t>(x.builtin);
     if (id >= std::size(kBuiltinRunners)) internal_error("built-in id out of range");
@@ -347,11 +396,11 @@ E::Runner builtin_runner(const E::BuiltinFunctionCall& x) {
   }
   Operand b = operand_kind(x.args[1]);
   switch (operand_kind(x.args[0])) {
-    case Operand::Read: return binary_runner<Operand::Read>(b);
-    case Operand::Constant: return binary_runner<Operand::Constant>(b);
+    case Operand::Read: return binary_runners<Operand::Read>(b);
+    case Operand::Constant: return binary_runners<Operand::Constant>(b);
     case Operand::Other: break;
   }
-  return binary_runner<Operand::Other>(b);
+  return binary_runners<Operand::Other>(b);
 }
 
 VData run_lib_call_op(const E& op, VariableTable& table, const GSInfo& info) {
@@ -406,64 +455,38 @@ VData run_enum_variant(const E& op, VariableTable& table, const GSInfo& info) {
 
 }  // namespace
 
+
 VData RStatementEnum::unfinished(const RStatementEnum&, VariableTable&, const GSInfo&) {
   internal_error("a statement ran before it was compiled");
 }
 
-RStatementEnum::Runner RStatementEnum::runner_for(const RStatementEnum& op) {
+RStatementEnum::Runners RStatementEnum::runners_for(const RStatementEnum& op) {
   return std::visit(
       Overload{
-          [](const Value&) -> Runner { return run_value; },
-          [](const Tuple&) -> Runner { return run_tuple; },
-          [](const List&) -> Runner { return run_list_op; },
-          [](const Variable& x) -> Runner { return x.is_ref ? run_reference : run_read; },
-          [](const FunctionCall&) -> Runner { return run_call_op; },
-          [](const BuiltinFunctionCall& x) -> Runner { return builtin_runner(x); },
-          [](const LibFunctionCall&) -> Runner { return run_lib_call_op; },
-          [](const Block& x) -> Runner {
-            return x.block.statements.size() == 1 ? run_single_block : run_block_op;
+          [](const Value&) { return runners<run_value>(); },
+          [](const Tuple&) { return runners<run_tuple>(); },
+          [](const List&) { return runners<run_list_op>(); },
+          [](const Variable& x) { return x.is_ref ? runners<run_reference>() : runners<run_read>(); },
+          [](const FunctionCall&) { return runners<run_call_op>(); },
+          [](const BuiltinFunctionCall& x) { return builtin_runners(x); },
+          [](const LibFunctionCall&) { return runners<run_lib_call_op>(); },
+          [](const Block& x) {
+            return x.block.statements.size() == 1 ? runners<run_single_block>() : runners<run_block_op>();
           },
-          [](const If&) -> Runner { return run_if_op; },
-          [](const Loop&) -> Runner { return run_loop; },
-          [](const For&) -> Runner { return run_for_op; },
-          [](const Switch&) -> Runner { return run_switch_op; },
-          [](const Match&) -> Runner { return run_match_op; },
-          [](const IndexFixed&) -> Runner { return run_index; },
-          [](const EnumVariant&) -> Runner { return run_enum_variant; },
+          [](const If&) { return runners<run_if_op>(); },
+          [](const Loop&) { return runners<run_loop>(); },
+          [](const For&) { return runners<run_for_op>(); },
+          [](const Switch&) { return runners<run_switch_op>(); },
+          [](const Match&) { return runners<run_match_op>(); },
+          [](const IndexFixed&) { return runners<run_index>(); },
+          [](const EnumVariant&) { return runners<run_enum_variant>(); },
       },
       op.v);
 }
 
-namespace {
 
-// An assignment through `derefs` references, starting at the cell of `slot`.
-[[gnu::noinline]] void store_through(VariableTable& table, uint64_t slot, uint64_t derefs,
-                                     VData value) {
-  Cell cell = cell_at(table, slot);
-  for (uint64_t i = 0; i < derefs; i++) {
-    Cell next;
-    {
-      CellLock lock(*cell);
-      auto* ref = lock.value().as<VDataEnum::Reference>();
-      if (!ref) unassigned_stop("cannot assign through a dereference: the value is no reference");
-      next = Cell::share(ref);
-    }
-    cell = std::move(next);
-  }
-  store(*cell, value);
-}
-
-}  // namespace
-
-VData RStatement::run_and_assign(VariableTable& table, const GSInfo& info) const {
-  VData value = statement->run(table, info);
-  const auto& [slot, derefs] = *output_to;
-  if (derefs == 0) {
-    store(*cell_at(table, slot), value);
-  } else {
-    store_through(table, slot, derefs, std::move(value));
-  }
-  return VData();
+VData RStatement::unfinished(const RStatement&, VariableTable&, const GSInfo&) {
+  internal_error("a statement ran before it was compiled");
 }
 
 VData RBlock::run(VariableTable& table, const GSInfo& info) const {

@@ -382,7 +382,7 @@ Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
     if (derefs != 0) return Err{Err::DeclareWithDereference{name}};
     uint64_t slot = info.new_slot();
     scope.set_var(name, {slot, assigned});
-    out.output_to = {slot, 0};
+    out.assign_to(slot, 0);
     return std::nullopt;
   }
   const auto& [slot, original] = *v;
@@ -393,14 +393,14 @@ Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
     reached = std::move(*next);
   }
   if (assigned.fits_in(reached, info).empty()) {
-    out.output_to = {slot, derefs};
+    out.assign_to(slot, derefs);
     return std::nullopt;
   }
   warn_shadowing(name, assigned, original);
   if (derefs != 0) return Err{Err::DeclareWithDereference{name}};
   uint64_t fresh = info.new_slot();
   scope.set_var(name, {fresh, assigned});
-  out.output_to = {fresh, 0};
+  out.assign_to(fresh, 0);
   return std::nullopt;
 }
 
