@@ -7,6 +7,7 @@
 
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
+#include "script/builtins/int_ops.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
 
@@ -113,22 +114,10 @@ double to_float(const Number& n) {
   return std::get<double>(n);
 }
 
-int64_t wrap(uint64_t u) { return static_cast<int64_t>(u); }
 uint64_t bits(int64_t i) { return static_cast<uint64_t>(i); }
 
 // |e| without overflow, also for the smallest int.
 uint64_t magnitude(int64_t e) { return e < 0 ? 0 - bits(e) : bits(e); }
-
-int64_t int_pow(int64_t base, int64_t exp) {
-  if (exp < 0) return 0;
-  uint64_t result = 1;
-  uint64_t b = bits(base);
-  for (uint64_t e = bits(exp); e != 0; e >>= 1) {
-    if (e & 1) result *= b;
-    b *= b;
-  }
-  return wrap(result);
-}
 
 double float_int_pow(double base, int64_t exp) {
   double result = 1.0;
@@ -140,24 +129,16 @@ double float_int_pow(double base, int64_t exp) {
   return exp < 0 ? 1.0 / result : result;
 }
 
-constexpr int64_t kMinInt = std::numeric_limits<int64_t>::min();
-
-inline VData int_op(F f, int64_t a, int64_t b) {
+VData int_op(F f, int64_t a, int64_t b) {
   switch (f) {
-    case F::Add: return VData::integer(wrap(bits(a) + bits(b)));
-    case F::Sub: return VData::integer(wrap(bits(a) - bits(b)));
-    case F::Mul: return VData::integer(wrap(bits(a) * bits(b)));
-    case F::Div:
-      if (b == 0) fatal_stop("attempt to divide by zero");
-      if (a == kMinInt && b == -1) fatal_stop("attempt to divide with overflow");
-      return VData::integer(a / b);
-    case F::Mod:
-      if (b == 0) fatal_stop("attempt to calculate the remainder with a divisor of zero");
-      if (a == kMinInt && b == -1) fatal_stop("attempt to calculate the remainder with overflow");
-      return VData::integer(a % b);
-    case F::Pow: return VData::integer(int_pow(a, b));
-    case F::Min: return VData::integer(a < b ? a : b);
-    case F::Max: return VData::integer(a > b ? a : b);
+    case F::Add: return int_binary<F::Add>(a, b);
+    case F::Sub: return int_binary<F::Sub>(a, b);
+    case F::Mul: return int_binary<F::Mul>(a, b);
+    case F::Div: return int_binary<F::Div>(a, b);
+    case F::Mod: return int_binary<F::Mod>(a, b);
+    case F::Pow: return int_binary<F::Pow>(a, b);
+    case F::Min: return int_binary<F::Min>(a, b);
+    case F::Max: return int_binary<F::Max>(a, b);
     default: guard_failed(f, "as arithmetic");
   }
 }
@@ -286,23 +267,17 @@ VData binary_logic(const std::vector<RStatement>& args, VariableTable& table, co
 }
 
 // The arithmetic and comparison built-ins on two evaluated operands.
+// The arithmetic and comparison built-ins on two evaluated operands.
 template <F f>
 VData on_values(const VData& left, const VData& right) {
   const auto* a = left.as<VDataEnum::Int>();
   const auto* b = right.as<VDataEnum::Int>();
+  if (a && b) return int_binary<f>(a->value, b->value);
   if constexpr (is_arithmetic(f)) {
-    if (a && b) return int_op(f, a->value, b->value);
     return arithmetic(f, left, right);
   } else if constexpr (f == F::Eq) {
-    if (a && b) return VData::boolean(a->value == b->value);
     return VData::boolean(VDataEnum::eq(left, right));
   } else {
-    if (a && b) {
-      if constexpr (f == F::Gt) return VData::boolean(a->value > b->value);
-      if constexpr (f == F::Lt) return VData::boolean(a->value < b->value);
-      if constexpr (f == F::Gtoe) return VData::boolean(a->value >= b->value);
-      if constexpr (f == F::Ltoe) return VData::boolean(a->value <= b->value);
-    }
     return VData::boolean(compare(f, left, right));
   }
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "libs/lib.h"
+#include "script/builtins/int_ops.h"
 #include "script/code_runnable.h"
 #include "script/stack_guard.h"
 #include "script/fatal.h"
@@ -363,44 +364,81 @@ template <Operand kind>
   }
 }
 
-template <Operand a, Operand b>
+// Two ints go straight to the integer operation; anything else to the
+// built-in's computation on two values.
+template <BuiltinFunction f>
+[[gnu::always_inline]] inline VData compute(const E::BuiltinFunctionCall& x, const VData& left,
+                                            const VData& right) {
+  const auto* a = left.as<VDataEnum::Int>();
+  const auto* b = right.as<VDataEnum::Int>();
+  if (a && b) return builtins::int_binary<f>(a->value, b->value);
+  return x.binary(left, right);
+}
+
+template <BuiltinFunction f, Operand a, Operand b>
 VData run_binary(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
   if constexpr (a != Operand::Other && b != Operand::Other) {
     // Nothing runs between the two reads: both are taken where they stand.
-    if (!script_threads_started()) return x.binary(in_place<a>(x.args[0], table), in_place<b>(x.args[1], table));
+    if (!script_threads_started())
+      return compute<f>(x, in_place<a>(x.args[0], table), in_place<b>(x.args[1], table));
   }
   VData keep_left;
   VData keep_right;
   const bool right_may_write = b == Operand::Other && !x.args[1].pure();
   const VData& left = operand<a>(x.args[0], table, info, keep_left, right_may_write);
   const VData& right = operand<b>(x.args[1], table, info, keep_right, false);
-  return x.binary(left, right);
+  return compute<f>(x, left, right);
 }
 
-template <Operand a>
+template <BuiltinFunction f, Operand a>
 E::Runners binary_runners(Operand b) {
   switch (b) {
-    case Operand::Read: return runners<run_binary<a, Operand::Read>>();
-    case Operand::Constant: return runners<run_binary<a, Operand::Constant>>();
+    case Operand::Read: return runners<run_binary<f, a, Operand::Read>>();
+    case Operand::Constant: return runners<run_binary<f, a, Operand::Constant>>();
     case Operand::Other: break;
   }
-  return runners<run_binary<a, Operand::Other>>();
+  return runners<run_binary<f, a, Operand::Other>>();
+}
+
+template <BuiltinFunction f>
+E::Runners binary_runners(Operand a, Operand b) {
+  switch (a) {
+    case Operand::Read: return binary_runners<f, Operand::Read>(b);
+    case Operand::Constant: return binary_runners<f, Operand::Constant>(b);
+    case Operand::Other: break;
+  }
+  return binary_runners<f, Operand::Other>(b);
+}
+
+// The runners of the arithmetic and comparison built-ins, by operation.
+E::Runners binary_runners(BuiltinFunction f, Operand a, Operand b) {
+  using F = BuiltinFunction;
+  switch (f) {
+    case F::Add: return binary_runners<F::Add>(a, b);
+    case F::Sub: return binary_runners<F::Sub>(a, b);
+    case F::Mul: return binary_runners<F::Mul>(a, b);
+    case F::Div: return binary_runners<F::Div>(a, b);
+    case F::Mod: return binary_runners<F::Mod>(a, b);
+    case F::Pow: return binary_runners<F::Pow>(a, b);
+    case F::Min: return binary_runners<F::Min>(a, b);
+    case F::Max: return binary_runners<F::Max>(a, b);
+    case F::Eq: return binary_runners<F::Eq>(a, b);
+    case F::Gt: return binary_runners<F::Gt>(a, b);
+    case F::Lt: return binary_runners<F::Lt>(a, b);
+    case F::Gtoe: return binary_runners<F::Gtoe>(a, b);
+    case F::Ltoe: return binary_runners<F::Ltoe>(a, b);
+    default: internal_error("not an arithmetic or comparison built-in");
+  }
 }
 
 E::Runners builtin_runners(const E::BuiltinFunctionCall& x) {
-  if (!x.binary || x.args.size() != 2) {
+  if (!x.binary || !builtins::is_int_binary(x.builtin) || x.args.size() != 2) {
     auto id = static_cast<size_t>(x.builtin);
     if (id >= std::size(kBuiltinRunners)) internal_error("built-in id out of range");
     return kBuiltinRunners[id];
   }
-  Operand b = operand_kind(x.args[1]);
-  switch (operand_kind(x.args[0])) {
-    case Operand::Read: return binary_runners<Operand::Read>(b);
-    case Operand::Constant: return binary_runners<Operand::Constant>(b);
-    case Operand::Other: break;
-  }
-  return binary_runners<Operand::Other>(b);
+  return binary_runners(x.builtin, operand_kind(x.args[0]), operand_kind(x.args[1]));
 }
 
 VData run_lib_call_op(const E& op, VariableTable& table, const GSInfo& info) {
