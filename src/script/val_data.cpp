@@ -63,45 +63,10 @@ class SpareTuples {
 };
 thread_local SpareTuples spare_tuples;
 
-// The one-element tuples of small ints, made once per thread and shared, as
-// any value's payload can be: the optional results of reading a list of
-// small numbers (bytes, indices, counts) then cost no allocation at all.
-class SmallIntSomes {
- public:
-  static constexpr int64_t kLow = -128;
-  static constexpr int64_t kHigh = 1024;  // exclusive
-
-  SmallIntSomes() = default;
-  SmallIntSomes(const SmallIntSomes&) = delete;
-  SmallIntSomes& operator=(const SmallIntSomes&) = delete;
-  ~SmallIntSomes() {
-    for (const VDataEnum::Tuple* t : items_)
-      if (t && t->release()) std::unique_ptr<const VDataEnum::Tuple> last(t);
-  }
-
-  static bool covers(int64_t i) { return i >= kLow && i < kHigh; }
-  // A new holder of the shared payload of [i].
-  const VDataEnum::Tuple* share(int64_t i) {
-    const VDataEnum::Tuple*& t = items_[static_cast<size_t>(i - kLow)];
-    if (!t) {
-      std::vector<VData> one;
-      one.push_back(VData::integer(i));
-      t = std::make_unique<VDataEnum::Tuple>(std::move(one)).release();
-    }
-    t->retain();
-    return t;
-  }
-
- private:
-  std::array<const VDataEnum::Tuple*, static_cast<size_t>(kHigh - kLow)> items_{};
-};
-thread_local SmallIntSomes small_int_somes;
 
 }  // namespace
 
 VData VData::some(VData element) {
-  if (const auto* i = element.as<VDataEnum::Int>(); i && SmallIntSomes::covers(i->value))
-    return VData(Kind::Tuple, small_int_somes.share(i->value));
   VDataEnum::Tuple* t = spare_tuples.take();
   if (!t) {
     auto fresh = std::make_unique<VDataEnum::Tuple>();

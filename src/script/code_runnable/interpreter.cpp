@@ -29,7 +29,7 @@ using E = RStatementEnum;
 inline VData read(VariableCell& cell) { return read_value(cell); }
 inline void store(VariableCell& cell, VData& value) { store_value(cell, value); }
 
-VData run_block(const RBlock& block, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_block(const RBlock& block, VariableTable& table, const GSInfo& info) {
   const auto& statements = block.statements;
   if (statements.empty()) return VData();
   for (size_t i = 0; i + 1 < statements.size(); ++i) statements[i].run(table, info);
@@ -189,7 +189,7 @@ VData run_match(const E::Match& x, VariableTable& table, const GSInfo& info) {
   return VData();
 }
 
-VData run_if(const E::If& x, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_if(const E::If& x, VariableTable& table, const GSInfo& info) {
   VData c = x.condition.run(table, info);
   auto* b = c.as<VDataEnum::Bool>();
   if (!b) unassigned_stop("if condition is not a bool");
@@ -275,11 +275,11 @@ const T& payload(const E& op) {
   return *std::get_if<T>(&op.v);
 }
 
-VData run_value(const E& op, VariableTable&, const GSInfo&) {
+[[gnu::always_inline]] inline VData run_value(const E& op, VariableTable&, const GSInfo&) {
   return payload<E::Value>(op).value.clone();
 }
 
-VData run_tuple(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_tuple(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::Tuple>(op);
   std::vector<VData> values;
   values.reserve(x.elements.size());
@@ -287,25 +287,25 @@ VData run_tuple(const E& op, VariableTable& table, const GSInfo& info) {
   return VData::tuple(std::move(values));
 }
 
-VData run_list_op(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_list_op(const E& op, VariableTable& table, const GSInfo& info) {
   return run_list(payload<E::List>(op), table, info);
 }
 
-VData run_read(const E& op, VariableTable& table, const GSInfo&) {
+[[gnu::always_inline]] inline VData run_read(const E& op, VariableTable& table, const GSInfo&) {
   return read(*cell_at(table, payload<E::Variable>(op).slot));
 }
 
-VData run_reference(const E& op, VariableTable& table, const GSInfo&) {
+[[gnu::always_inline]] inline VData run_reference(const E& op, VariableTable& table, const GSInfo&) {
   return VData::reference(cell_at(table, payload<E::Variable>(op).slot));
 }
 
-VData run_call_op(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_call_op(const E& op, VariableTable& table, const GSInfo& info) {
   return run_call(payload<E::FunctionCall>(op), table, info);
 }
 
 // A built-in call goes straight to the built-in's own run function.
 template <VData (*run)(const std::vector<RStatement>&, VariableTable&, const GSInfo&)>
-VData run_builtin(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_builtin(const E& op, VariableTable& table, const GSInfo& info) {
   return run(payload<E::BuiltinFunctionCall>(op).args, table, info);
 }
 
@@ -376,7 +376,7 @@ template <BuiltinFunction f>
 }
 
 template <BuiltinFunction f, Operand a, Operand b>
-VData run_binary(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_binary(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
   if constexpr (a != Operand::Other && b != Operand::Other) {
     // Nothing runs between the two reads: both are taken where they stand.
@@ -441,24 +441,24 @@ E::Runners builtin_runners(const E::BuiltinFunctionCall& x) {
   return binary_runners(x.builtin, operand_kind(x.args[0]), operand_kind(x.args[1]));
 }
 
-VData run_lib_call_op(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_lib_call_op(const E& op, VariableTable& table, const GSInfo& info) {
   return run_lib_call(payload<E::LibFunctionCall>(op), table, info);
 }
 
-VData run_block_op(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_block_op(const E& op, VariableTable& table, const GSInfo& info) {
   return run_block(payload<E::Block>(op).block, table, info);
 }
 
 // A block of one statement has that statement's value.
-VData run_single_block(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_single_block(const E& op, VariableTable& table, const GSInfo& info) {
   return payload<E::Block>(op).block.statements.front().run(table, info);
 }
 
-VData run_if_op(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_if_op(const E& op, VariableTable& table, const GSInfo& info) {
   return run_if(payload<E::If>(op), table, info);
 }
 
-VData run_loop(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_loop(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::Loop>(op);
   while (true) {
     VData value = x.body.run(table, info);
@@ -467,26 +467,26 @@ VData run_loop(const E& op, VariableTable& table, const GSInfo& info) {
   }
 }
 
-VData run_for_op(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_for_op(const E& op, VariableTable& table, const GSInfo& info) {
   return run_for(payload<E::For>(op), table, info);
 }
 
-VData run_switch_op(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_switch_op(const E& op, VariableTable& table, const GSInfo& info) {
   return run_switch(payload<E::Switch>(op), table, info);
 }
 
-VData run_match_op(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_match_op(const E& op, VariableTable& table, const GSInfo& info) {
   return run_match(payload<E::Match>(op), table, info);
 }
 
-VData run_index(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_index(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::IndexFixed>(op);
   auto element = x.statement.run(table, info).get(x.index);
   if (!element) unassigned_stop("fixed index " + std::to_string(x.index) + " has no element");
   return std::move(*element);
 }
 
-VData run_enum_variant(const E& op, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_enum_variant(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::EnumVariant>(op);
   return VData::enum_variant(x.number, x.inner.run(table, info));
 }
