@@ -69,7 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "x) s",
                   "3"},
         // The loop variable's slot outside is untouched; other writes are seen.
-        ValueCase{"i = 9 last = 0 for i 3 last = i [i last]", "[9 2]"}));
+        ValueCase{"i = 9 last = 0 for i 3 last = i [i last]", "[9 2]"},
+        // Every pass has a cell of its own: references keep their pass's item.
+        ValueCase{"l: [&int ...] = [...] for i 3 push(&l &i) l", "[&0 &1 &2 ...]"}));
+
+// A text that grows by `x = add(x t)` is the same whether it grows in place
+// or not: other holders of the old text, references to the variable and
+// pieces that read the variable see what a copy would give.
+INSTANTIATE_TEST_SUITE_P(
+    Append, ScriptValue,
+    testing::Values(ValueCase{"s = \"a\" for i 3 s = add(s \"x\") s", "\"axxx\""},
+                    ValueCase{"s = \"a\" t = s s = add(s \"x\") [s t]", "[\"ax\" \"a\"]"},
+                    ValueCase{"s = \"a\" r = &s s = add(s \"x\") *r = add(clone(r) \"y\") [s clone(r)]",
+                              "[\"axy\" \"axy\"]"},
+                    ValueCase{"s = \"ab\" s = add(s s) s = add(s to_string(len(s))) s",
+                              "\"abab4\""},
+                    ValueCase{"s = \"a\" s = add(s { s = \"q\" \"y\" }) s", "\"ay\""},
+                    ValueCase{"n = 1 n = add(n 2) n", "3"}));
 
 INSTANTIATE_TEST_SUITE_P(
     SwitchMatch, ScriptValue,

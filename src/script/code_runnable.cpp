@@ -102,7 +102,7 @@ RStatement::RStatement(Box<RStatementEnum> op, VType op_out)
 
 void RStatement::assign_to(uint64_t slot, uint64_t derefs) {
   output_to = {slot, derefs};
-  runner_ = statement->runners_.assigning;
+  runner_ = assigning_runner(*this);
 }
 
 void RStatementEnum::classify() {
@@ -118,10 +118,7 @@ void RStatementEnum::classify() {
     if (!x->is_ref) leaf_ = Leaf::Read;
     pure_ = true;
   } else if (const auto* x = std::get_if<BuiltinFunctionCall>(&v)) {
-    // Arithmetic, comparisons and logic compute from their operands alone.
-    bool computes = x->binary != nullptr || x->builtin == BuiltinFunction::Not ||
-                    x->builtin == BuiltinFunction::And || x->builtin == BuiltinFunction::Or;
-    pure_ = computes && all_pure(x->args);
+    pure_ = builtins::only_computes(x->builtin) && all_pure(x->args);
   } else if (const auto* x = std::get_if<Tuple>(&v)) {
     pure_ = all_pure(x->elements);
   } else if (const auto* x = std::get_if<List>(&v)) {

@@ -74,6 +74,8 @@ struct RStatement {
   // The runner of a statement that the compiler has not built: an internal
   // error.
   static VData unfinished(const RStatement& s, VariableTable& table, const GSInfo& info);
+  // The runner of this statement as the assignment `assign_to` made it.
+  static Runner assigning_runner(const RStatement& s);
 
   VType statement_out_;  // the operation's
   Runner runner_ = unfinished;

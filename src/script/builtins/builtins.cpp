@@ -16,14 +16,17 @@ namespace {
 
 enum class Group : uint8_t { Functions, Console, System, Numbers, Lists, Text };
 
+enum class Effect : uint8_t { Computes, Acts };
+
 struct Entry {
   std::string_view name;
   Group group;
+  Effect effect;
 };
 
 // In id order: entry i is the built-in with id i.
 constexpr Entry kTable[] = {
-#define X(id, name, group, run) {name, Group::group},
+#define X(id, name, group, run, effect) {name, Group::group, Effect::effect},
     VELK_BUILTINS(X)
 #undef X
 };
@@ -45,6 +48,8 @@ std::optional<BuiltinFunction> get(std::string_view name) {
 }
 
 std::string_view name(BuiltinFunction f) { return entry(f).name; }
+
+bool only_computes(BuiltinFunction f) { return entry(f).effect == Effect::Computes; }
 
 bool can_take(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
   switch (entry(f).group) {

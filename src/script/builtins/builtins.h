@@ -17,12 +17,12 @@ namespace script {
 struct RStatement;
 
 enum class BuiltinFunction : uint8_t {
-#define X(id, name, group, run) id,
+#define X(id, name, group, run, effect) id,
   VELK_BUILTINS(X)
 #undef X
 };
 inline constexpr int kBuiltinCount = 0
-#define X(id, name, group, run) +1
+#define X(id, name, group, run, effect) +1
     VELK_BUILTINS(X)
 #undef X
     ;
@@ -31,12 +31,14 @@ namespace builtins {
 
 std::optional<BuiltinFunction> get(std::string_view name);
 std::string_view name(BuiltinFunction f);
+// True for the built-ins that only read their arguments and compute.
+bool only_computes(BuiltinFunction f);
 
 bool can_take(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
 VType returns(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
 // The run function of every built-in, named in the list and defined in its
 // group's file: it runs the built-in on its unevaluated argument statements.
-#define X(id, name, group, run) \
+#define X(id, name, group, run, effect) \
   VData run(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info);
 VELK_BUILTINS(X)
 #undef X

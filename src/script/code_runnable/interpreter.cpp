@@ -311,7 +311,7 @@ template <VData (*run)(const std::vector<RStatement>&, VariableTable&, const GSI
 
 // In id order, from the one list of the built-ins.
 constexpr E::Runners kBuiltinRunners[] = {
-#define X(id, name, group, run) runners<run_builtin<builtins::run>>(),
+#define X(id, name, group, run, effect) runners<run_builtin<builtins::run>>(),
     VELK_BUILTINS(X)
 #undef X
 };
@@ -522,6 +522,53 @@ RStatementEnum::Runners RStatementEnum::runners_for(const RStatementEnum& op) {
       op.v);
 }
 
+
+namespace {
+
+// `x = add(x t)` on texts, where `t` only reads and computes: the text grows
+// in place when nothing else can see it. A cell that only this table holds
+// has no reference to it and is in no other thread's table, and `t` cannot
+// change `x`, so running `t` first and then appending gives what reading
+// `x`, running `t` and storing the sum gives; the text is copied only when
+// another value shares it. Growing a text one piece at a time is then
+// linear in its length instead of quadratic.
+VData run_append(const RStatement& s, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(*s.statement);
+  const Cell& cell = cell_at(table, s.output_to->first);
+  VData right = x.args[1].run(table, info);
+  const auto* piece = right.as<VDataEnum::String>();
+  if (piece && cell.use_count() == 1) {
+    if (auto* text = cell->value.mut<VDataEnum::String>()) {
+      text->text += piece->text;
+      return VData();
+    }
+  }
+  VData left = read(*cell);
+  VData sum = x.binary(left, right);
+  store(*cell, sum);
+  return VData();
+}
+
+bool is_append_to_itself(const RStatement& s) {
+  const auto* x = std::get_if<E::BuiltinFunctionCall>(&s.statement->v);
+  if (!x || x->builtin != BuiltinFunction::Add || x->args.size() != 2 || !x->binary) return false;
+  const auto& [slot, derefs] = *s.output_to;
+  const RStatement& left = x->args[0];
+  const auto* read = std::get_if<E::Variable>(&left.statement->v);
+  if (derefs != 0 || left.output_to || !read || read->is_ref || read->slot != slot) return false;
+  if (!x->args[1].pure()) return false;
+  // Only where the sum can be a text: numbers keep the plain assignment.
+  for (const VSingleType& t : read->type.types)
+    if (t.is<VSingleType::String>()) return true;
+  return false;
+}
+
+}  // namespace
+
+RStatement::Runner RStatement::assigning_runner(const RStatement& s) {
+  if (is_append_to_itself(s)) return run_append;
+  return s.statement->runners_.assigning;
+}
 
 VData RStatement::unfinished(const RStatement&, VariableTable&, const GSInfo&) {
   internal_error("a statement ran before it was compiled");
