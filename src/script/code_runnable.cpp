@@ -87,8 +87,29 @@ VType call_out_type(const RFunction& f, const std::vector<VType>& args,
   return result;
 }
 
+namespace {
+
+// The static type to store for a statement: the few common single types
+// are shared by every statement that has one.
+std::shared_ptr<const VType> stored_type(VType t) {
+  using S = VSingleType;
+  static const std::shared_ptr<const VType> kCommon[] = {
+      std::make_shared<const VType>(VType(S(S::Bool{}))),
+      std::make_shared<const VType>(VType(S(S::Int{}))),
+      std::make_shared<const VType>(VType(S(S::Float{}))),
+      std::make_shared<const VType>(VType(S(S::String{}))),
+      std::make_shared<const VType>(VType::empty_tuple()),
+      std::make_shared<const VType>(VType()),
+  };
+  for (const auto& common : kCommon)
+    if (*common == t) return common;
+  return std::make_shared<const VType>(std::move(t));
+}
+
+}  // namespace
+
 RStatement RStatementEnum::to(const GlobalScriptInfo& info) && {
-  VType op_out = out(info);
+  std::shared_ptr<const VType> op_out = stored_type(out(info));
   if (auto* b = std::get_if<BuiltinFunctionCall>(&v)) {
     b->binary = builtins::binary_op(b->builtin);
   }
@@ -97,8 +118,8 @@ RStatement RStatementEnum::to(const GlobalScriptInfo& info) && {
   return RStatement(Box<RStatementEnum>(std::move(*this)), std::move(op_out));
 }
 
-RStatement::RStatement(Box<RStatementEnum> op, VType op_out)
-    : statement(std::move(op)), statement_out_(std::move(op_out)), runner_(statement->runners_.yielding) {}
+RStatement::RStatement(Box<RStatementEnum> op, std::shared_ptr<const VType> op_out)
+    : statement(std::move(op)), statement_out_(std::move(op_out)), runner_(statement->runners_->yielding) {}
 
 void RStatement::assign_to(uint64_t slot, uint64_t derefs) {
   output_to = {slot, derefs};
@@ -133,7 +154,8 @@ void RStatementEnum::classify() {
 VType RStatement::out() const {
   if (output_to) return VType::empty_tuple();
   if (forced_output_type) return *forced_output_type;
-  return statement_out_;
+  if (!statement_out_) internal_error("the type of a statement the compiler did not build");
+  return *statement_out_;
 }
 
 VType RBlock::out() const {

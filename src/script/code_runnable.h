@@ -70,14 +70,15 @@ struct RStatement {
 
  private:
   friend struct RStatementEnum;
-  RStatement(Box<RStatementEnum> op, VType op_out);
+  RStatement(Box<RStatementEnum> op, std::shared_ptr<const VType> op_out);
   // The runner of a statement that the compiler has not built: an internal
   // error.
   static VData unfinished(const RStatement& s, VariableTable& table, const GSInfo& info);
   // The runner of this statement as the assignment `assign_to` made it.
   static Runner assigning_runner(const RStatement& s);
 
-  VType statement_out_;  // the operation's
+  // The operation's static type: many statements have the same one.
+  std::shared_ptr<const VType> statement_out_;
   Runner runner_ = unfinished;
 };
 
@@ -158,7 +159,7 @@ struct RStatementEnum {
   RStatement to(const GlobalScriptInfo& info) &&;
   // The operation's static type, from the sub-statements' stored types.
   VType out(const GlobalScriptInfo& info) const;
-  VData run(VariableTable& table, const GSInfo& info) const { return runners_.op(*this, table, info); }
+  VData run(VariableTable& table, const GSInfo& info) const { return runners_->op(*this, table, info); }
 
   // Runs one kind of operation (code_runnable/interpreter.cpp); chosen once
   // per operation, so a run needs no dispatch on its kind.
@@ -181,12 +182,13 @@ struct RStatementEnum {
 
  private:
   friend struct RStatement;
-  static Runners runners_for(const RStatementEnum& op);
+  static const Runners* runners_for(const RStatementEnum& op);
   // The runner of an operation that `to` has not finished: an internal error.
   static VData unfinished(const RStatementEnum& op, VariableTable& table, const GSInfo& info);
   void classify();
 
-  Runners runners_{unfinished, RStatement::unfinished, RStatement::unfinished};
+  static constexpr Runners kUnfinished{unfinished, RStatement::unfinished, RStatement::unfinished};
+  const Runners* runners_ = &kUnfinished;  // static, one per kind of operation
   Leaf leaf_ = Leaf::None;
   bool pure_ = false;
 };

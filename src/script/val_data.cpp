@@ -33,41 +33,52 @@ namespace {
 // and `matches` give one), so their payloads are kept when freed, element
 // storage included, and handed out again instead of going back to the
 // allocator. Each thread keeps its own few.
-class SpareTuples {
- public:
-  SpareTuples() = default;
-  SpareTuples(const SpareTuples&) = delete;
-  SpareTuples& operator=(const SpareTuples&) = delete;
-  ~SpareTuples() {
-    for (size_t i = 0; i < count_; ++i) std::unique_ptr<VDataEnum::Tuple> last(items_[i]);
-  }
-
-  // Takes a freed one-element tuple payload; false when full.
-  bool keep(VDataEnum::Tuple* t) {
-    if (count_ == items_.size() || t->elements.capacity() != 1) return false;
-    t->elements.clear();
-    items_[count_++] = t;
-    return true;
-  }
-  // A kept payload with one holder and room for one element, or null.
-  VDataEnum::Tuple* take() {
-    if (count_ == 0) return nullptr;
-    VDataEnum::Tuple* t = items_[--count_];
-    t->revive();
-    return t;
-  }
-
- private:
-  std::array<VDataEnum::Tuple*, 32> items_{};
-  size_t count_ = 0;
+// Plain data, so that a thread reaches it without a guard; a thread's
+// first kept payload arranges for the rest to be freed when it ends.
+struct SpareTuples {
+  std::array<VDataEnum::Tuple*, 32> items;
+  size_t count;
+  bool cleanup_arranged;
 };
-thread_local SpareTuples spare_tuples;
+thread_local SpareTuples spare_tuples{};
+
+void free_spare_tuples_at_thread_end() {
+  struct Cleanup {
+    ~Cleanup() {
+      for (size_t i = 0; i < spare_tuples.count; ++i)
+        std::unique_ptr<VDataEnum::Tuple> last(spare_tuples.items[i]);
+      spare_tuples.count = 0;
+    }
+  };
+  thread_local Cleanup cleanup;
+  (void)cleanup;
+  spare_tuples.cleanup_arranged = true;
+}
+
+// Takes a freed one-element tuple payload; false when there is no room.
+bool keep_spare(VDataEnum::Tuple* t) {
+  SpareTuples& spares = spare_tuples;
+  if (spares.count == spares.items.size() || t->elements.capacity() != 1) return false;
+  if (!spares.cleanup_arranged) free_spare_tuples_at_thread_end();
+  t->elements.clear();
+  spares.items[spares.count++] = t;
+  return true;
+}
+
+// A kept payload with one holder and room for one element, or null.
+VDataEnum::Tuple* take_spare() {
+  SpareTuples& spares = spare_tuples;
+  if (spares.count == 0) return nullptr;
+  VDataEnum::Tuple* t = spares.items[--spares.count];
+  t->revive();
+  return t;
+}
 
 
 }  // namespace
 
 VData VData::some(VData element) {
-  VDataEnum::Tuple* t = spare_tuples.take();
+  VDataEnum::Tuple* t = take_spare();
   if (!t) {
     auto fresh = std::make_unique<VDataEnum::Tuple>();
     fresh->elements.reserve(1);
@@ -113,13 +124,18 @@ VData VData::enum_variant(uint64_t number, VData inner) {
 
 namespace {
 
-// The values that freed payloads held and whose own payloads are still to
-// be freed, and whether the outermost drop of this thread is draining them.
-struct DropWork {
-  std::vector<VData> pending;
-  bool draining = false;
-};
-thread_local DropWork drop_work;
+// Whether the outermost drop of this thread is draining the values that
+// freed payloads held and whose own payloads are still to be freed.
+thread_local bool draining = false;
+thread_local std::vector<VData>* pending = nullptr;  // made on first use
+
+void defer_drop(VData& v) {
+  if (!pending) {
+    thread_local std::vector<VData> list;
+    pending = &list;
+  }
+  pending->push_back(std::move(v));
+}
 
 template <typename T>
 void free_as(const Counted* payload) {
@@ -142,7 +158,7 @@ void VData::free_payload() noexcept {
   using E = VDataEnum;
   // The last holder: nobody else can reach the payload, nor a cell's lock.
   auto keep_nested = [](VData& v) {
-    if (v.may_nest()) drop_work.pending.push_back(std::move(v));
+    if (v.may_nest()) defer_drop(v);
   };
   const Counted* p = std::exchange(u_.payload, nullptr);
   switch (kind_) {
@@ -150,7 +166,7 @@ void VData::free_payload() noexcept {
     case Kind::Tuple: {
       auto* t = const_cast<E::Tuple*>(static_cast<const E::Tuple*>(p));
       for (VData& e : t->elements) keep_nested(e);
-      if (!spare_tuples.keep(t)) free_as<E::Tuple>(p);
+      if (!keep_spare(t)) free_as<E::Tuple>(p);
       break;
     }
     case Kind::List: {
@@ -183,25 +199,26 @@ void VData::drop() noexcept {
   if (kind_ == Kind::Tuple) {
     // The one-element tuple of a number: straight back to the spares.
     auto* t = const_cast<VDataEnum::Tuple*>(static_cast<const VDataEnum::Tuple*>(u_.payload));
-    if (t->elements.size() == 1 && !t->elements[0].holds_payload() && spare_tuples.keep(t)) {
+    if (t->elements.size() == 1 && !t->elements[0].holds_payload() && keep_spare(t)) {
       u_.payload = nullptr;
       return;
     }
   }
-  DropWork& work = drop_work;
-  if (work.draining) {
+  if (draining) {
     free_payload();
     return;
   }
-  work.draining = true;
+  draining = true;
   free_payload();
-  while (!work.pending.empty()) {
-    VData v = std::move(work.pending.back());
-    work.pending.pop_back();
+  if (pending) {
+    while (!pending->empty()) {
+      VData v = std::move(pending->back());
+      pending->pop_back();
+    }
+    // A large drop leaves no large list behind.
+    if (pending->capacity() > 4096) std::vector<VData>().swap(*pending);
   }
-  // A large drop leaves no large list behind.
-  if (work.pending.capacity() > 4096) std::vector<VData>().swap(work.pending);
-  work.draining = false;
+  draining = false;
 }
 
 // ---- Equality ----

@@ -257,8 +257,11 @@ VData assigning(const RStatement& s, VariableTable& table, const GSInfo& info) {
 }
 
 template <E::Runner op>
-constexpr E::Runners runners() {
-  return {op, yielding<op>, assigning<op>};
+inline constexpr E::Runners kRunners{op, yielding<op>, assigning<op>};
+
+template <E::Runner op>
+constexpr const E::Runners* runners() {
+  return &kRunners<op>;
 }
 
 }  // namespace
@@ -310,7 +313,7 @@ template <VData (*run)(const std::vector<RStatement>&, VariableTable&, const GSI
 }
 
 // In id order, from the one list of the built-ins.
-constexpr E::Runners kBuiltinRunners[] = {
+constexpr const E::Runners* kBuiltinRunners[] = {
 #define X(id, name, group, run, effect) runners<run_builtin<builtins::run>>(),
     VELK_BUILTINS(X)
 #undef X
@@ -392,7 +395,7 @@ template <BuiltinFunction f, Operand a, Operand b>
 }
 
 template <BuiltinFunction f, Operand a>
-E::Runners binary_runners(Operand b) {
+const E::Runners* binary_runners(Operand b) {
   switch (b) {
     case Operand::Read: return runners<run_binary<f, a, Operand::Read>>();
     case Operand::Constant: return runners<run_binary<f, a, Operand::Constant>>();
@@ -402,7 +405,7 @@ E::Runners binary_runners(Operand b) {
 }
 
 template <BuiltinFunction f>
-E::Runners binary_runners(Operand a, Operand b) {
+const E::Runners* binary_runners(Operand a, Operand b) {
   switch (a) {
     case Operand::Read: return binary_runners<f, Operand::Read>(b);
     case Operand::Constant: return binary_runners<f, Operand::Constant>(b);
@@ -412,7 +415,7 @@ E::Runners binary_runners(Operand a, Operand b) {
 }
 
 // The runners of the arithmetic and comparison built-ins, by operation.
-E::Runners binary_runners(BuiltinFunction f, Operand a, Operand b) {
+const E::Runners* binary_runners(BuiltinFunction f, Operand a, Operand b) {
   using F = BuiltinFunction;
   switch (f) {
     case F::Add: return binary_runners<F::Add>(a, b);
@@ -432,7 +435,7 @@ E::Runners binary_runners(BuiltinFunction f, Operand a, Operand b) {
   }
 }
 
-E::Runners builtin_runners(const E::BuiltinFunctionCall& x) {
+const E::Runners* builtin_runners(const E::BuiltinFunctionCall& x) {
   if (!x.binary || !builtins::is_int_binary(x.builtin) || x.args.size() != 2) {
     auto id = static_cast<size_t>(x.builtin);
     if (id >= std::size(kBuiltinRunners)) internal_error("built-in id out of range");
@@ -498,7 +501,7 @@ VData RStatementEnum::unfinished(const RStatementEnum&, VariableTable&, const GS
   internal_error("a statement ran before it was compiled");
 }
 
-RStatementEnum::Runners RStatementEnum::runners_for(const RStatementEnum& op) {
+const RStatementEnum::Runners* RStatementEnum::runners_for(const RStatementEnum& op) {
   return std::visit(
       Overload{
           [](const Value&) { return runners<run_value>(); },
@@ -567,7 +570,7 @@ bool is_append_to_itself(const RStatement& s) {
 
 RStatement::Runner RStatement::assigning_runner(const RStatement& s) {
   if (is_append_to_itself(s)) return run_append;
-  return s.statement->runners_.assigning;
+  return s.statement->runners_->assigning;
 }
 
 VData RStatement::unfinished(const RStatement&, VariableTable&, const GSInfo&) {
