@@ -155,6 +155,10 @@ Compiled to_runnable(SFunction main, GlobalScriptInfo info);
 // Compiles one function in the scope where it is defined; what it enters
 // there is gone when it returns.
 Error function(const SFunction& f, GlobalScriptInfo& info, LInfo& scope, RFunction& out);
+// The same, where the caller gives up `f`'s body (`owned_body` is
+// `&f.block`): its last compile frees each parsed statement once compiled.
+Error function_of(const SFunction& f, SBlock* owned_body, GlobalScriptInfo& info, LInfo& scope,
+                  RFunction& out);
 // Trial-compiles the body once per combination of parameter alternatives,
 // last parameter fastest, appending one entry per combination to `map`.
 Error get_all_functions(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,

@@ -78,17 +78,38 @@ Error stype(VSingleType& t, GlobalScriptInfo& info) {
   return std::nullopt;
 }
 
-Error block(const SBlock& b, GlobalScriptInfo& info, LInfo& scope, RBlock& out) {
+namespace {
+
+// How a block's compile keeps what it builds.
+enum class Keeping {
+  All,       // the block runs
+  LastOnly,  // only the block's type is asked for: its last statement's
+};
+
+// Compiles the statements of `statements`, or moves each out of `owned`
+// and frees it once it is compiled (exactly one of the two is given).
+Error block_of(const SBlock* statements, SBlock* owned, GlobalScriptInfo& info, LInfo& scope,
+               RBlock& out, Keeping keeping) {
   if (auto e = spend(info)) return e;
   LInfo::Nested inner(scope);
+  const SBlock& b = statements ? *statements : *owned;
   out.statements.clear();
-  out.statements.reserve(b.statements.size());
-  for (const auto& s : b.statements) {
+  out.statements.reserve(keeping == Keeping::All ? b.statements.size() : 1);
+  for (size_t i = 0; i < b.statements.size(); i++) {
+    std::optional<SStatement> taken;
+    if (owned) taken.emplace(std::move(owned->statements[i]));
     RStatement r;
-    if (auto e = statement(s, info, scope, r)) return e;
+    if (auto e = statement(taken ? *taken : b.statements[i], info, scope, r)) return e;
+    if (keeping == Keeping::LastOnly) out.statements.clear();
     out.statements.push_back(std::move(r));
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+Error block(const SBlock& b, GlobalScriptInfo& info, LInfo& scope, RBlock& out) {
+  return block_of(&b, nullptr, info, scope, out, Keeping::All);
 }
 
 namespace {
@@ -105,8 +126,9 @@ Error trial_compile(const SFunction& f, GlobalScriptInfo& info, LInfo& scope,
     if (auto e = stype(t, info)) return e;
     scope.set_type(f.inputs[i].first, VType(std::move(t)));
   }
+  // A trial compile is asked only for the body's type.
   RBlock trial;
-  if (auto e = block(f.block, info, scope, trial)) return e;
+  if (auto e = block_of(&f.block, nullptr, info, scope, trial, Keeping::LastOnly)) return e;
   map.push_back({combination, trial.out()});
   return std::nullopt;
 }
@@ -155,6 +177,11 @@ Error get_all_functions(const SFunction& f, GlobalScriptInfo& info, LInfo& scope
 }
 
 Error function(const SFunction& f, GlobalScriptInfo& info, LInfo& scope, RFunction& out) {
+  return function_of(f, nullptr, info, scope, out);
+}
+
+Error function_of(const SFunction& f, SBlock* owned_body, GlobalScriptInfo& info, LInfo& scope,
+                  RFunction& out) {
   LInfo::Nested inner(scope);
   out = RFunction{};
   for (const auto& [name, declared] : f.inputs) {
@@ -169,6 +196,7 @@ Error function(const SFunction& f, GlobalScriptInfo& info, LInfo& scope, RFuncti
   if (auto e = get_all_functions(f, info, scope, combination, out.input_output_map)) return e;
   for (size_t i = 0; i < f.inputs.size(); i++) scope.set_type(f.inputs[i].first, out.input_types[i]);
   RepeatedCompile repeated(!out.input_output_map.empty());
+  if (owned_body) return block_of(nullptr, owned_body, info, scope, out.block, Keeping::All);
   return block(f.block, info, scope, out.block);
 }
 
@@ -185,7 +213,9 @@ Compiled to_runnable(SFunction main, GlobalScriptInfo info) {
   RFunction compiled;
   reset_budget();
   LInfo scope;
-  if (auto e = function(main, info, scope, compiled)) return fail(std::move(*e));
+  // The last compile of the body frees each parsed statement once it is
+  // compiled: a long script then never holds both whole trees at once.
+  if (auto e = function_of(main, &main.block, info, scope, compiled)) return fail(std::move(*e));
   if (compiled.inputs.size() != 1) {
     return fail(ToRunnableError{ToRunnableError::MainFunctionWrongInput{}});
   }
