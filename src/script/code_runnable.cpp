@@ -132,21 +132,21 @@ void RStatementEnum::classify() {
       if (!s.pure()) return false;
     return true;
   };
-  if (std::holds_alternative<Value>(v)) {
+  if (get<Value>()) {
     leaf_ = Leaf::Constant;
     pure_ = true;
-  } else if (const auto* x = std::get_if<Variable>(&v)) {
+  } else if (const auto* x = get<Variable>()) {
     if (!x->is_ref) leaf_ = Leaf::Read;
     pure_ = true;
-  } else if (const auto* x = std::get_if<BuiltinFunctionCall>(&v)) {
+  } else if (const auto* x = get<BuiltinFunctionCall>()) {
     pure_ = builtins::only_computes(x->builtin) && all_pure(x->args);
-  } else if (const auto* x = std::get_if<Tuple>(&v)) {
+  } else if (const auto* x = get<Tuple>()) {
     pure_ = all_pure(x->elements);
-  } else if (const auto* x = std::get_if<List>(&v)) {
+  } else if (const auto* x = get<List>()) {
     pure_ = all_pure(x->elements);
-  } else if (const auto* x = std::get_if<IndexFixed>(&v)) {
+  } else if (const auto* x = get<IndexFixed>()) {
     pure_ = x->statement.pure();
-  } else if (const auto* x = std::get_if<EnumVariant>(&v)) {
+  } else if (const auto* x = get<EnumVariant>()) {
     pure_ = x->inner.pure();
   }
 }
@@ -172,7 +172,7 @@ std::optional<VType> RFunction::out(const std::vector<VSingleType>& args) const 
 
 VType RStatementEnum::out(const GlobalScriptInfo& info) const {
   using E = RStatementEnum;
-  return std::visit(
+  return visit(
       Overload{
           [&](const E::Value& x) { return VType(x.value.out_single()); },
           [&](const E::Tuple& x) { return VType(VSingleType::Tuple{outs(x.elements)}); },
@@ -213,8 +213,7 @@ VType RStatementEnum::out(const GlobalScriptInfo& info) const {
           [&](const E::EnumVariant& x) {
             return VType(VSingleType::EnumVariant{x.number, x.inner.out()});
           },
-      },
-      v);
+      });
 }
 
 }  // namespace script

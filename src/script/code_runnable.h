@@ -145,14 +145,43 @@ struct RStatementEnum {
     RStatement inner;
   };
 
-  // Declaration order is the variant number.
-  using Variant = std::variant<Value, Tuple, List, Variable, FunctionCall, BuiltinFunctionCall,
-                               LibFunctionCall, Block, If, Loop, For, Switch, Match, IndexFixed,
-                               EnumVariant>;
+  // Declaration order is the variant number. The larger operations are
+  // held apart, so that every operation, a constant too, stays small.
+  using Variant =
+      std::variant<Value, Tuple, List, Variable, FunctionCall, BuiltinFunctionCall,
+                   Box<LibFunctionCall>, Block, Box<If>, Box<Loop>, Box<For>, Box<Switch>, Match,
+                   Box<IndexFixed>, Box<EnumVariant>>;
   Variant v;
 
   RStatementEnum() = default;  // a placeholder, never run
-  explicit RStatementEnum(Variant op) : v(std::move(op)) {}
+  // An operation of any kind, held in place or apart as its kind is.
+  template <typename T>
+  explicit RStatementEnum(T op) : v(hold(std::move(op))) {}
+
+  // Calls `f` with the operation, whichever kind it is and wherever it is held.
+  template <typename F>
+  decltype(auto) visit(F&& f) const {
+    return std::visit(
+        [&f](const auto& held) -> decltype(auto) {
+          if constexpr (is_box_v<std::decay_t<decltype(held)>>) {
+            return f(*held);
+          } else {
+            return f(held);
+          }
+        },
+        v);
+  }
+
+  // The operation when it is of kind T, else null.
+  template <typename T>
+  const T* get() const {
+    if constexpr (held_apart<T>()) {
+      const auto* apart = std::get_if<Box<T>>(&v);
+      return apart ? &**apart : nullptr;
+    } else {
+      return std::get_if<T>(&v);
+    }
+  }
 
   // Wraps into a statement without target or forced type, storing the
   // operation's static type and choosing how the operation runs.
@@ -182,6 +211,20 @@ struct RStatementEnum {
 
  private:
   friend struct RStatement;
+  template <typename T>
+  static constexpr bool held_apart() {
+    return std::is_same_v<T, LibFunctionCall> || std::is_same_v<T, If> || std::is_same_v<T, Loop> ||
+           std::is_same_v<T, For> || std::is_same_v<T, Switch> || std::is_same_v<T, IndexFixed> ||
+           std::is_same_v<T, EnumVariant>;
+  }
+  template <typename T>
+  static Variant hold(T op) {
+    if constexpr (held_apart<T>()) {
+      return Box<T>(std::move(op));
+    } else {
+      return op;
+    }
+  }
   static const Runners* runners_for(const RStatementEnum& op);
   // The runner of an operation that `to` has not finished: an internal error.
   static VData unfinished(const RStatementEnum& op, VariableTable& table, const GSInfo& info);
@@ -238,9 +281,9 @@ inline const VData& value_of(const RStatement& s, VariableTable& table, const GS
   if (!s.output_to) {
     switch (s.statement->leaf()) {
       case RStatementEnum::Leaf::Constant:
-        return std::get_if<RStatementEnum::Value>(&s.statement->v)->value;
+        return s.statement->get<RStatementEnum::Value>()->value;
       case RStatementEnum::Leaf::Read: {
-        VariableCell& cell = *cell_at(table, std::get_if<RStatementEnum::Variable>(&s.statement->v)->slot);
+        VariableCell& cell = *cell_at(table, s.statement->get<RStatementEnum::Variable>()->slot);
         if (unchanged_until_used && !script_threads_started()) return cell.value;
         break;
       }

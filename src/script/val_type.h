@@ -45,6 +45,11 @@ class Box {
   std::unique_ptr<T> ptr_;
 };
 
+template <typename T>
+inline constexpr bool is_box_v = false;
+template <typename T>
+inline constexpr bool is_box_v<Box<T>> = true;
+
 struct VType {
   std::vector<VSingleType> types;
 

@@ -53,7 +53,7 @@ inline Cell eval_cell(const std::vector<RStatement>& args, size_t i, VariableTab
   if (i >= args.size()) missing_argument(f, i);
   const RStatement& s = args[i];
   if (!s.output_to) {
-    const auto* var = std::get_if<RStatementEnum::Variable>(&s.statement->v);
+    const auto* var = s.statement->get<RStatementEnum::Variable>();
     if (var && var->is_ref) return cell_at(table, var->slot);
   }
   VData v = s.run(table, info);

@@ -275,7 +275,7 @@ namespace {
 // The operation's payload; its runner was chosen for this kind.
 template <typename T>
 const T& payload(const E& op) {
-  return *std::get_if<T>(&op.v);
+  return *op.get<T>();
 }
 
 [[gnu::always_inline]] inline VData run_value(const E& op, VariableTable&, const GSInfo&) {
@@ -502,7 +502,7 @@ VData RStatementEnum::unfinished(const RStatementEnum&, VariableTable&, const GS
 }
 
 const RStatementEnum::Runners* RStatementEnum::runners_for(const RStatementEnum& op) {
-  return std::visit(
+  return op.visit(
       Overload{
           [](const Value&) { return runners<run_value>(); },
           [](const Tuple&) { return runners<run_tuple>(); },
@@ -521,8 +521,7 @@ const RStatementEnum::Runners* RStatementEnum::runners_for(const RStatementEnum&
           [](const Match&) { return runners<run_match_op>(); },
           [](const IndexFixed&) { return runners<run_index>(); },
           [](const EnumVariant&) { return runners<run_enum_variant>(); },
-      },
-      op.v);
+      });
 }
 
 
@@ -553,11 +552,11 @@ VData run_append(const RStatement& s, VariableTable& table, const GSInfo& info) 
 }
 
 bool is_append_to_itself(const RStatement& s) {
-  const auto* x = std::get_if<E::BuiltinFunctionCall>(&s.statement->v);
+  const auto* x = s.statement->get<E::BuiltinFunctionCall>();
   if (!x || x->builtin != BuiltinFunction::Add || x->args.size() != 2 || !x->binary) return false;
   const auto& [slot, derefs] = *s.output_to;
   const RStatement& left = x->args[0];
-  const auto* read = std::get_if<E::Variable>(&left.statement->v);
+  const auto* read = left.statement->get<E::Variable>();
   if (derefs != 0 || left.output_to || !read || read->is_ref || read->slot != slot) return false;
   if (!x->args[1].pure()) return false;
   // Only where the sum can be a text: numbers keep the plain assignment.

@@ -17,7 +17,10 @@ using Err = ToRunnableError;
 // The operation being built, or the first error.
 using Op = std::variant<R, Err>;
 
-Op op(R::Variant v) { return R{std::move(v)}; }
+template <typename T>
+Op op(T operation) {
+  return R(std::move(operation));
+}
 Op fail(Err::Variant v) { return Err{std::move(v)}; }
 
 VType bool_type() { return VType(VSingleType::Bool{}); }
