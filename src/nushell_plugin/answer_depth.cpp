@@ -8,6 +8,11 @@ void AnswerDepth::array(uint64_t n) { open(n, true); }
 
 void AnswerDepth::variant() { open(2, false); }
 
+void AnswerDepth::complete(int levels) {
+  deepest_ = std::max(deepest_, depth_ + levels);
+  element_done();
+}
+
 void AnswerDepth::open(uint64_t n, bool is_level) {
   if (is_level) deepest_ = std::max(deepest_, depth_ + 1);
   if (n == 0) {  // complete at once

@@ -28,6 +28,9 @@ class AnswerDepth {
   void variant();
   // A nil, bool, number or string was written.
   void scalar() { element_done(); }
+  // A whole piece was written at once, its arrays nested `levels` deep
+  // (a Nushell value without elements, `{"Int": [1, [0, 0]]}`, is two).
+  void complete(int levels);
 
   // Whether the stream so far nests deeper than Nushell reads.
   bool too_deep() const { return deepest_ > kMaxAnswerDepth; }

@@ -1,0 +1,81 @@
+// Writes one answer to Nushell as MessagePack, in the canonical forms that
+// Nushell itself writes: the smallest form of every integer and length, and
+// every float as a float 64.
+//
+// The writer notices, while it writes, when the answer could not be read by
+// Nushell as written: nested deeper than Nushell decodes (AnswerDepth), or a
+// length that MessagePack cannot hold. From then on it writes nothing more,
+// and the answer is to be replaced.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "nushell_plugin/answer_depth.h"
+#include "nushell_plugin/nu_value.h"
+
+namespace nushell_plugin {
+
+// MessagePack's length fields hold 32 bits: a text of more bytes, or an
+// array of more elements, cannot be written.
+inline constexpr uint64_t kMaxMsgpackLength = UINT32_MAX;
+constexpr bool fits_msgpack_length(uint64_t n) { return n <= kMaxMsgpackLength; }
+
+class AnswerWriter {
+ public:
+  // Why the answer cannot be read as written.
+  enum class Problem { None, TooDeep, TooLong };
+
+  // MessagePack pieces.
+  void str(std::string_view s);
+  void array(uint64_t n);
+  void nil();
+  void boolean(bool b);
+  void integer(int64_t i);
+  // A newtype, struct or tuple variant: { "name": <payload that follows> }.
+  void variant(std::string_view name);
+  void span(const Span& s);
+  void opt_span(const std::optional<Span>& s);
+
+  // Nushell values, the variants of its `Value`.
+  void bool_value(bool b, const Span& s);
+  void int_value(int64_t i, const Span& s);
+  void float_value(double f, const Span& s);
+  void string_value(std::string_view text, const Span& s);
+  void nothing_value(const Span& s);
+  // A list or record: its `n` values follow, then `end_container`.
+  void list_begin(uint64_t n);
+  void record_begin(std::span<const std::string> cols, uint64_t n);
+  void end_container(const Span& s) { span(s); }
+
+  Problem problem() const { return problem_; }
+  bool ok() const { return problem_ == Problem::None; }
+  // The bytes written (meaningless once there is a problem).
+  std::string take() { return std::move(out_); }
+
+ private:
+  // A Nushell value without elements: `head` (its variant map, name and
+  // struct array), then the field that `put_field` writes, then the span.
+  template <typename PutField>
+  void scalar_value(std::string_view head, const Span& s, PutField put_field);
+
+  void put(char c) { out_.push_back(c); }
+  void put(std::string_view bytes) { out_.append(bytes); }
+  void put_big_endian(uint64_t v, int bytes);
+  void put_int(int64_t i);
+  void put_float(double f);
+  void put_str(std::string_view s);  // the length must fit
+  void put_array_header(uint64_t n);
+  void put_span(const Span& s);
+  // Records the deepest nesting reached so far.
+  void check_depth();
+
+  std::string out_;
+  AnswerDepth depth_;
+  Problem problem_ = Problem::None;
+};
+
+}  // namespace nushell_plugin
