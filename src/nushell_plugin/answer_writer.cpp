@@ -1,10 +1,86 @@
 #include "nushell_plugin/answer_writer.h"
 
 #include <bit>
+#include <cstring>
 
 namespace nushell_plugin {
+namespace {
 
 using namespace std::string_view_literals;
+
+// MessagePack forms written at a cursor into a buffer that has room; each
+// returns the cursor after what it wrote. Pieces are put together in a
+// small buffer first, so the answer grows by one append per piece.
+
+char* put_big_endian(char* p, uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) *p++ = static_cast<char>(v >> (8 * i));
+  return p;
+}
+
+char* put_tagged(char* p, char tag, uint64_t v, int bytes) {
+  *p++ = tag;
+  return put_big_endian(p, v, bytes);
+}
+
+// At most 9 bytes.
+char* put_int(char* p, int64_t i) {
+  auto u = static_cast<uint64_t>(i);
+  if (i >= -32 && i < 128) {  // positive or negative fixint
+    *p++ = static_cast<char>(i);
+    return p;
+  }
+  if (i < 0) {
+    if (i >= INT8_MIN) return put_tagged(p, '\xd0', u, 1);
+    if (i >= INT16_MIN) return put_tagged(p, '\xd1', u, 2);
+    if (i >= INT32_MIN) return put_tagged(p, '\xd2', u, 4);
+    return put_tagged(p, '\xd3', u, 8);
+  }
+  if (i <= UINT8_MAX) return put_tagged(p, '\xcc', u, 1);
+  if (i <= UINT16_MAX) return put_tagged(p, '\xcd', u, 2);
+  if (i <= UINT32_MAX) return put_tagged(p, '\xce', u, 4);
+  return put_tagged(p, '\xcf', u, 8);
+}
+
+// 9 bytes: always a float 64, as Nushell writes every float.
+char* put_float(char* p, double f) { return put_tagged(p, '\xcb', std::bit_cast<uint64_t>(f), 8); }
+
+// At most 5 bytes; the length must fit.
+char* put_str_header(char* p, uint64_t n) {
+  if (n < 32) {
+    *p++ = static_cast<char>(0xa0 | n);
+    return p;
+  }
+  if (n <= UINT8_MAX) return put_tagged(p, '\xd9', n, 1);
+  if (n <= UINT16_MAX) return put_tagged(p, '\xda', n, 2);
+  return put_tagged(p, '\xdb', n, 4);
+}
+
+// At most 5 bytes; the length must fit.
+char* put_array_header(char* p, uint64_t n) {
+  if (n < 16) {
+    *p++ = static_cast<char>(0x90 | n);
+    return p;
+  }
+  if (n <= UINT16_MAX) return put_tagged(p, '\xdc', n, 2);
+  return put_tagged(p, '\xdd', n, 4);
+}
+
+// At most 19 bytes.
+char* put_span(char* p, const Span& s) {
+  *p++ = '\x92';
+  p = put_int(p, s.start);
+  return put_int(p, s.end);
+}
+
+char* put_bytes(char* p, std::string_view bytes) {
+  std::memcpy(p, bytes.data(), bytes.size());
+  return p + bytes.size();
+}
+
+// Room for any head below and any field without a text, and a span.
+constexpr size_t kMaxPiece = 16 + 9 + 19;
+
+}  // namespace
 
 void AnswerWriter::str(std::string_view s) {
   if (!ok()) return;
@@ -12,7 +88,9 @@ void AnswerWriter::str(std::string_view s) {
     problem_ = Problem::TooLong;
     return;
   }
-  put_str(s);
+  char piece[kMaxPiece];
+  out_.append(piece, put_str_header(piece, s.size()) - piece);
+  out_.append(s);
   depth_.scalar();
 }
 
@@ -22,32 +100,34 @@ void AnswerWriter::array(uint64_t n) {
     problem_ = Problem::TooLong;
     return;
   }
-  put_array_header(n);
+  char piece[kMaxPiece];
+  out_.append(piece, put_array_header(piece, n) - piece);
   depth_.array(n);
   check_depth();
 }
 
 void AnswerWriter::nil() {
   if (!ok()) return;
-  put('\xc0');
+  out_.push_back('\xc0');
   depth_.scalar();
 }
 
 void AnswerWriter::boolean(bool b) {
   if (!ok()) return;
-  put(b ? '\xc3' : '\xc2');
+  out_.push_back(b ? '\xc3' : '\xc2');
   depth_.scalar();
 }
 
 void AnswerWriter::integer(int64_t i) {
   if (!ok()) return;
-  put_int(i);
+  char piece[kMaxPiece];
+  out_.append(piece, put_int(piece, i) - piece);
   depth_.scalar();
 }
 
 void AnswerWriter::variant(std::string_view name) {
   if (!ok()) return;
-  put('\x81');
+  out_.push_back('\x81');
   depth_.variant();
   str(name);
 }
@@ -63,9 +143,11 @@ void AnswerWriter::opt_span(const std::optional<Span>& s) { s ? span(*s) : nil()
 template <typename PutField>
 void AnswerWriter::scalar_value(std::string_view head, const Span& s, PutField put_field) {
   if (!ok()) return;
-  put(head);
-  put_field();
-  put_span(s);
+  char piece[kMaxPiece];
+  char* p = put_bytes(piece, head);
+  p = put_field(p);
+  p = put_span(p, s);
+  out_.append(piece, p - piece);
   depth_.complete(2);
   check_depth();
 }
@@ -73,27 +155,38 @@ void AnswerWriter::scalar_value(std::string_view head, const Span& s, PutField p
 // The heads of the values without elements: {"Kind": [, as a map of one
 // entry, the kind's name and the array of the value's fields.
 void AnswerWriter::bool_value(bool b, const Span& s) {
-  scalar_value("\x81\xa4" "Bool" "\x92"sv, s, [&] { put(b ? '\xc3' : '\xc2'); });
+  scalar_value("\x81\xa4" "Bool" "\x92"sv, s, [b](char* p) {
+    *p++ = b ? '\xc3' : '\xc2';
+    return p;
+  });
 }
 
 void AnswerWriter::int_value(int64_t i, const Span& s) {
-  scalar_value("\x81\xa3" "Int" "\x92"sv, s, [&] { put_int(i); });
+  scalar_value("\x81\xa3" "Int" "\x92"sv, s, [i](char* p) { return put_int(p, i); });
 }
 
 void AnswerWriter::float_value(double f, const Span& s) {
-  scalar_value("\x81\xa5" "Float" "\x92"sv, s, [&] { put_float(f); });
+  scalar_value("\x81\xa5" "Float" "\x92"sv, s, [f](char* p) { return put_float(p, f); });
 }
 
 void AnswerWriter::string_value(std::string_view text, const Span& s) {
+  if (!ok()) return;
   if (!fits_msgpack_length(text.size())) {
-    if (ok()) problem_ = Problem::TooLong;
+    problem_ = Problem::TooLong;
     return;
   }
-  scalar_value("\x81\xa6" "String" "\x92"sv, s, [&] { put_str(text); });
+  char piece[kMaxPiece];
+  char* p = put_bytes(piece, "\x81\xa6" "String" "\x92"sv);
+  p = put_str_header(p, text.size());
+  out_.append(piece, p - piece);
+  out_.append(text);
+  out_.append(piece, put_span(piece, s) - piece);
+  depth_.complete(2);
+  check_depth();
 }
 
 void AnswerWriter::nothing_value(const Span& s) {
-  scalar_value("\x81\xa7" "Nothing" "\x91"sv, s, [] {});
+  scalar_value("\x81\xa7" "Nothing" "\x91"sv, s, [](char* p) { return p; });
 }
 
 void AnswerWriter::list_begin(uint64_t n) {
@@ -108,68 +201,6 @@ void AnswerWriter::record_begin(std::span<const std::string> cols, uint64_t n) {
   array(cols.size());
   for (const auto& col : cols) str(col);
   array(n);
-}
-
-void AnswerWriter::put_big_endian(uint64_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) put(static_cast<char>(v >> (8 * i)));
-}
-
-void AnswerWriter::put_int(int64_t i) {
-  auto tagged = [this](char tag, int64_t v, int bytes) {
-    put(tag);
-    put_big_endian(static_cast<uint64_t>(v), bytes);
-  };
-  if (i >= -32 && i < 128) return put(static_cast<char>(i));  // positive or negative fixint
-  if (i < 0) {
-    if (i >= INT8_MIN) return tagged('\xd0', i, 1);
-    if (i >= INT16_MIN) return tagged('\xd1', i, 2);
-    if (i >= INT32_MIN) return tagged('\xd2', i, 4);
-    return tagged('\xd3', i, 8);
-  }
-  if (i <= UINT8_MAX) return tagged('\xcc', i, 1);
-  if (i <= UINT16_MAX) return tagged('\xcd', i, 2);
-  if (i <= UINT32_MAX) return tagged('\xce', i, 4);
-  tagged('\xcf', i, 8);
-}
-
-void AnswerWriter::put_float(double f) {
-  put('\xcb');
-  put_big_endian(std::bit_cast<uint64_t>(f), 8);
-}
-
-void AnswerWriter::put_str(std::string_view s) {
-  uint64_t n = s.size();
-  if (n < 32) {
-    put(static_cast<char>(0xa0 | n));
-  } else if (n <= UINT8_MAX) {
-    put('\xd9');
-    put_big_endian(n, 1);
-  } else if (n <= UINT16_MAX) {
-    put('\xda');
-    put_big_endian(n, 2);
-  } else {
-    put('\xdb');
-    put_big_endian(n, 4);
-  }
-  put(s);
-}
-
-void AnswerWriter::put_array_header(uint64_t n) {
-  if (n < 16) {
-    put(static_cast<char>(0x90 | n));
-  } else if (n <= UINT16_MAX) {
-    put('\xdc');
-    put_big_endian(n, 2);
-  } else {
-    put('\xdd');
-    put_big_endian(n, 4);
-  }
-}
-
-void AnswerWriter::put_span(const Span& s) {
-  put('\x92');
-  put_int(s.start);
-  put_int(s.end);
 }
 
 void AnswerWriter::check_depth() {

@@ -58,18 +58,9 @@ class AnswerWriter {
 
  private:
   // A Nushell value without elements: `head` (its variant map, name and
-  // struct array), then the field that `put_field` writes, then the span.
+  // struct array), the field that `put_field` writes at a cursor, the span.
   template <typename PutField>
   void scalar_value(std::string_view head, const Span& s, PutField put_field);
-
-  void put(char c) { out_.push_back(c); }
-  void put(std::string_view bytes) { out_.append(bytes); }
-  void put_big_endian(uint64_t v, int bytes);
-  void put_int(int64_t i);
-  void put_float(double f);
-  void put_str(std::string_view s);  // the length must fit
-  void put_array_header(uint64_t n);
-  void put_span(const Span& s);
   // Records the deepest nesting reached so far.
   void check_depth();
 

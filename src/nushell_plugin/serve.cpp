@@ -59,8 +59,9 @@ std::string answer_request(Plugin& plugin, const std::variant<std::string, ReadF
   if (std::holds_alternative<SignatureRequest>(call))
     return encode_signature_response(plugin.signature());
   const auto& info = std::get<CallInfo>(call);
-  auto result = plugin.run(info.name, info.call, info.input);
+  CallResult result = plugin.run(info.name, info.call, info.input);
   if (auto* error = std::get_if<LabeledError>(&result)) return encode_error_response(*error);
+  if (auto* encoded = std::get_if<EncodedResponse>(&result)) return std::move(encoded->bytes);
   return encode_value_response(std::get<NuValue>(result));
 }
 
