@@ -176,7 +176,7 @@ TEST(Answer, LengthsBeyondMessagePackAreAnErrorValue) {
       "error IncorrectValue \"The result holds a text or list too long for Nushell to read: "
       "MessagePack holds at most 4294967295 bytes in a text and 4294967295 elements in a list.\"";
   auto answer_text = [](AnswerWriter& w) {
-    auto answer = velk_test::unpack(finish_response(w));
+    auto answer = velk_test::unpack(finish_response(w).str());
     if (!answer) return std::string("<undecodable>");
     return velk_test::value_text(std::get<velk_test::Msg::Map>(answer->v)[0].second);
   };

@@ -17,8 +17,8 @@ namespace {
 
 using script::VData;
 
-std::string text(const EncodedResponse& answer) {
-  auto m = velk_test::unpack(answer.bytes);
+std::string text(const AnswerBytes& answer) {
+  auto m = velk_test::unpack(answer.str());
   if (!m) return "<undecodable>";
   return velk_test::value_text(std::get<velk_test::Msg::Map>(m->v)[0].second);
 }
@@ -156,7 +156,7 @@ TEST(ToNuVal, OnePassWritesTheTwoStepBytes) {
   };
   for (const auto& [name, make] : cases) {
     std::string two_step = encode_value_response(to_nu_value_tree(make(), info));
-    std::string one_pass = to_nu_val(make(), info).bytes;
+    std::string one_pass = to_nu_val(make(), info).str();
     EXPECT_EQ(one_pass, two_step) << name;
   }
 }

@@ -8,11 +8,6 @@ void AnswerDepth::array(uint64_t n) { open(n, true); }
 
 void AnswerDepth::variant() { open(2, false); }
 
-void AnswerDepth::complete(int levels) {
-  deepest_ = std::max(deepest_, depth_ + levels);
-  element_done();
-}
-
 void AnswerDepth::open(uint64_t n, bool is_level) {
   if (is_level) deepest_ = std::max(deepest_, depth_ + 1);
   if (n == 0) {  // complete at once
@@ -23,11 +18,9 @@ void AnswerDepth::open(uint64_t n, bool is_level) {
   open_.push_back({n, is_level});
 }
 
-void AnswerDepth::element_done() {
-  while (!open_.empty() && --open_.back().left == 0) {
-    if (open_.back().is_level) --depth_;
-    open_.pop_back();
-  }
+void AnswerDepth::close() {
+  if (open_.back().is_level) --depth_;
+  open_.pop_back();
 }
 
 }  // namespace nushell_plugin

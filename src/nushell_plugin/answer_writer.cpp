@@ -1,5 +1,6 @@
 #include "nushell_plugin/answer_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -9,8 +10,7 @@ namespace {
 using namespace std::string_view_literals;
 
 // MessagePack forms written at a cursor into a buffer that has room; each
-// returns the cursor after what it wrote. Pieces are put together in a
-// small buffer first, so the answer grows by one append per piece.
+// returns the cursor after what it wrote.
 
 char* put_big_endian(char* p, uint64_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) *p++ = static_cast<char>(v >> (8 * i));
@@ -77,10 +77,39 @@ char* put_bytes(char* p, std::string_view bytes) {
   return p + bytes.size();
 }
 
-// Room for any head below and any field without a text, and a span.
+// A new chunk is as large as the answer before it, within these bounds:
+// few chunks for a large answer, and little room left unused.
+constexpr size_t kFirstChunk = 256;
+constexpr size_t kLargestChunk = 1 << 20;
+
+// Room for any piece but a text's bytes: a head below, a field, a span.
 constexpr size_t kMaxPiece = 16 + 9 + 19;
 
 }  // namespace
+
+void AnswerBytes::new_chunk(size_t n) {
+  size_t capacity = std::max(std::clamp(size_, kFirstChunk, kLargestChunk), n);
+  chunks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+}
+
+void AnswerBytes::append(std::string_view bytes) {
+  char* p = room(bytes.size());
+  std::memcpy(p, bytes.data(), bytes.size());
+  commit(p + bytes.size());
+}
+
+std::vector<std::string_view> AnswerBytes::chunks() const {
+  std::vector<std::string_view> out;
+  for (const auto& c : chunks_) out.emplace_back(c.bytes.get(), c.size);
+  return out;
+}
+
+std::string AnswerBytes::str() const {
+  std::string whole;
+  whole.reserve(size_);
+  for (const auto& c : chunks_) whole.append(c.bytes.get(), c.size);
+  return whole;
+}
 
 void AnswerWriter::str(std::string_view s) {
   if (!ok()) return;
@@ -88,8 +117,8 @@ void AnswerWriter::str(std::string_view s) {
     problem_ = Problem::TooLong;
     return;
   }
-  char piece[kMaxPiece];
-  out_.append(piece, put_str_header(piece, s.size()) - piece);
+  char* p = out_.room(kMaxPiece);
+  out_.commit(put_str_header(p, s.size()));
   out_.append(s);
   depth_.scalar();
 }
@@ -100,34 +129,32 @@ void AnswerWriter::array(uint64_t n) {
     problem_ = Problem::TooLong;
     return;
   }
-  char piece[kMaxPiece];
-  out_.append(piece, put_array_header(piece, n) - piece);
+  out_.commit(put_array_header(out_.room(kMaxPiece), n));
   depth_.array(n);
   check_depth();
 }
 
 void AnswerWriter::nil() {
   if (!ok()) return;
-  out_.push_back('\xc0');
+  out_.append("\xc0");
   depth_.scalar();
 }
 
 void AnswerWriter::boolean(bool b) {
   if (!ok()) return;
-  out_.push_back(b ? '\xc3' : '\xc2');
+  out_.append(b ? "\xc3" : "\xc2");
   depth_.scalar();
 }
 
 void AnswerWriter::integer(int64_t i) {
   if (!ok()) return;
-  char piece[kMaxPiece];
-  out_.append(piece, put_int(piece, i) - piece);
+  out_.commit(put_int(out_.room(kMaxPiece), i));
   depth_.scalar();
 }
 
 void AnswerWriter::variant(std::string_view name) {
   if (!ok()) return;
-  out_.push_back('\x81');
+  out_.append("\x81");
   depth_.variant();
   str(name);
 }
@@ -143,11 +170,9 @@ void AnswerWriter::opt_span(const std::optional<Span>& s) { s ? span(*s) : nil()
 template <typename PutField>
 void AnswerWriter::scalar_value(std::string_view head, const Span& s, PutField put_field) {
   if (!ok()) return;
-  char piece[kMaxPiece];
-  char* p = put_bytes(piece, head);
+  char* p = put_bytes(out_.room(kMaxPiece), head);
   p = put_field(p);
-  p = put_span(p, s);
-  out_.append(piece, p - piece);
+  out_.commit(put_span(p, s));
   depth_.complete(2);
   check_depth();
 }
@@ -175,12 +200,10 @@ void AnswerWriter::string_value(std::string_view text, const Span& s) {
     problem_ = Problem::TooLong;
     return;
   }
-  char piece[kMaxPiece];
-  char* p = put_bytes(piece, "\x81\xa6" "String" "\x92"sv);
-  p = put_str_header(p, text.size());
-  out_.append(piece, p - piece);
+  char* p = put_bytes(out_.room(kMaxPiece), "\x81\xa6" "String" "\x92"sv);
+  out_.commit(put_str_header(p, text.size()));
   out_.append(text);
-  out_.append(piece, put_span(piece, s) - piece);
+  out_.commit(put_span(out_.room(kMaxPiece), s));
   depth_.complete(2);
   check_depth();
 }

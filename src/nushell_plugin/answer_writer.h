@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nushell_plugin/answer_depth.h"
 #include "nushell_plugin/nu_value.h"
@@ -23,6 +25,45 @@ namespace nushell_plugin {
 // array of more elements, cannot be written.
 inline constexpr uint64_t kMaxMsgpackLength = UINT32_MAX;
 constexpr bool fits_msgpack_length(uint64_t n) { return n <= kMaxMsgpackLength; }
+
+// The bytes of an answer, kept in chunks: a large answer grows without
+// copying what it already holds, and without a second buffer beside it as
+// a string that doubles would need.
+class AnswerBytes {
+ public:
+  AnswerBytes() = default;
+  explicit AnswerBytes(std::string_view bytes) { append(bytes); }
+
+  // Room for `n` more bytes: they are written at the cursor returned, and
+  // `commit` is given the cursor after the last one written.
+  char* room(size_t n) {
+    if (chunks_.empty() || chunks_.back().capacity - chunks_.back().size < n) new_chunk(n);
+    return chunks_.back().bytes.get() + chunks_.back().size;
+  }
+  void commit(const char* end) {
+    Chunk& c = chunks_.back();
+    size_ += end - (c.bytes.get() + c.size);
+    c.size = end - c.bytes.get();
+  }
+  void append(std::string_view bytes);
+
+  size_t size() const { return size_; }
+  // The chunks in order.
+  std::vector<std::string_view> chunks() const;
+  // All the bytes in one string.
+  std::string str() const;
+
+ private:
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    size_t capacity = 0;
+  };
+  void new_chunk(size_t n);
+
+  std::vector<Chunk> chunks_;
+  size_t size_ = 0;
+};
 
 class AnswerWriter {
  public:
@@ -54,7 +95,7 @@ class AnswerWriter {
   Problem problem() const { return problem_; }
   bool ok() const { return problem_ == Problem::None; }
   // The bytes written (meaningless once there is a problem).
-  std::string take() { return std::move(out_); }
+  AnswerBytes take() { return std::move(out_); }
 
  private:
   // A Nushell value without elements: `head` (its variant map, name and
@@ -64,7 +105,7 @@ class AnswerWriter {
   // Records the deepest nesting reached so far.
   void check_depth();
 
-  std::string out_;
+  AnswerBytes out_;
   AnswerDepth depth_;
   Problem problem_ = Problem::None;
 };

@@ -165,8 +165,8 @@ NuValue unreadable_answer_error(AnswerWriter::Problem problem) {
 
 }  // namespace
 
-std::string finish_response(AnswerWriter& w) {
-  if (!w.ok()) return encode_value_response(unreadable_answer_error(w.problem()));
+AnswerBytes finish_response(AnswerWriter& w) {
+  if (!w.ok()) return AnswerBytes(encode_value_response(unreadable_answer_error(w.problem())));
   return w.take();
 }
 
@@ -179,7 +179,7 @@ AnswerWriter begin_value_response() {
 std::string encode_value_response(const NuValue& value) {
   AnswerWriter w = begin_value_response();
   write_value(w, value);
-  return finish_response(w);
+  return finish_response(w).str();
 }
 
 std::string encode_error_response(const LabeledError& error) {
@@ -189,7 +189,7 @@ std::string encode_error_response(const LabeledError& error) {
   w.str(error.label);
   w.str(error.msg);
   w.opt_span(error.span);
-  return finish_response(w);
+  return finish_response(w).str();
 }
 
 std::string encode_signature_response(const std::vector<Signature>& signatures) {
@@ -197,7 +197,7 @@ std::string encode_signature_response(const std::vector<Signature>& signatures) 
   w.variant("Signature");
   w.array(signatures.size());
   for (const auto& sig : signatures) write_signature(w, sig);
-  return finish_response(w);
+  return finish_response(w).str();
 }
 
 }  // namespace nushell_plugin

@@ -21,16 +21,11 @@ std::string encode_value_response(const NuValue& value);
 std::string encode_error_response(const LabeledError& error);
 std::string encode_signature_response(const std::vector<Signature>& signatures);
 
-// A value answer already encoded whole, ready to send.
-struct EncodedResponse {
-  std::string bytes;
-};
-
 // A value answer written piece by piece: begun here, its value written
 // into the writer, then finished.
 AnswerWriter begin_value_response();
 // The answer `w` wrote, or the error value that says why Nushell could not
 // read it.
-std::string finish_response(AnswerWriter& w);
+AnswerBytes finish_response(AnswerWriter& w);
 
 }  // namespace nushell_plugin

@@ -20,7 +20,7 @@ namespace nushell_plugin {
 
 // What a call answers: a value, a value already written as its answer, or
 // a labelled error.
-using CallResult = std::variant<NuValue, EncodedResponse, LabeledError>;
+using CallResult = std::variant<NuValue, AnswerBytes, LabeledError>;
 
 class Plugin {
  public:
@@ -35,6 +35,6 @@ int serve_plugin(Plugin& plugin, int argc, char** argv);
 
 // The answer to one request's bytes (without the announcement); what
 // `serve_plugin` writes after reading them.
-std::string answer_request(Plugin& plugin, const std::variant<std::string, ReadFailure>& message);
+AnswerBytes answer_request(Plugin& plugin, const std::variant<std::string, ReadFailure>& message);
 
 }  // namespace nushell_plugin

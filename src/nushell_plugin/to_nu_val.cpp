@@ -143,10 +143,10 @@ class Encoder {
 
 }  // namespace
 
-EncodedResponse to_nu_val(VData value, const script::GlobalScriptInfo& info) {
+AnswerBytes to_nu_val(VData value, const script::GlobalScriptInfo& info) {
   AnswerWriter w = begin_value_response();
   Encoder(w, info).run(std::move(value));
-  return {finish_response(w)};
+  return finish_response(w);
 }
 
 // Depth first and left to right, like the recursive rule, but with an

@@ -18,7 +18,7 @@ namespace nushell_plugin {
 // empty tuple: an empty list. A value that Nushell could not read (see
 // finish_response) stops the conversion where that shows, and the answer is
 // the error value that says why.
-EncodedResponse to_nu_val(script::VData value, const script::GlobalScriptInfo& info);
+AnswerBytes to_nu_val(script::VData value, const script::GlobalScriptInfo& info);
 
 // The former two-step conversion, kept while the one above is compared with it.
 NuValue to_nu_value_tree(script::VData value, const script::GlobalScriptInfo& info);

@@ -83,7 +83,7 @@ CallResult VelkNuPlugin::run(const std::string& /*name*/, const EvaluatedCall& c
   auto arg_texts = std::get<0>(std::move(args)).value_or(std::vector<std::string>{});
 
   script::VData result = script->run(std::move(arg_texts));
-  EncodedResponse answer = to_nu_val(std::move(result), *script->info);
+  AnswerBytes answer = to_nu_val(std::move(result), *script->info);
   script.reset();  // its main function, then its share of the tables
   return answer;
 }
