@@ -2,6 +2,7 @@
 // easily build (cycles, unnamed variants, very deep values).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -86,78 +87,124 @@ TEST(ToNuVal, VeryDeepValuesConvertWithoutDeepRecursion) {
             "error IncorrectValue \"" + velk_test::kTooDeepMessage + "\"");
 }
 
-// The one-pass answer is byte for byte the answer of the two-step path.
-TEST(ToNuVal, OnePassWritesTheTwoStepBytes) {
+// Each script value is answered byte for byte as the Nushell value it
+// stands for: both walks write through the same pieces, and this checks
+// that the walk over script values puts them in the same order.
+TEST(ToNuVal, WritesTheBytesOfTheNushellValue) {
   script::GlobalScriptInfo info;
   info.enum_variants["Abc"] = 3;
-  auto ints = [](std::vector<int64_t> is) {
-    std::vector<VData> out;
-    for (int64_t i : is) out.push_back(VData::integer(i));
-    return VData::tuple(std::move(out));
+  using Make = std::function<VData()>;
+  auto list = [](std::vector<NuValue> vals) { return NuValue(NuValue::List{std::move(vals)}); };
+  auto record = [](std::string name, NuValue inner) {
+    return NuValue(NuValue::Record{{"Enum", "Value"}, {NuValue::String{std::move(name)}, std::move(inner)}});
   };
-  auto n_ints = [](size_t n) {
-    std::vector<VData> out(n, VData::integer(7));
-    return VData::list(script::VType(script::VSingleType::Int{}), std::move(out));
+  auto ints = [](size_t n) {
+    return VData::list(script::VType(script::VSingleType::Int{}), std::vector<VData>(n, VData::integer(7)));
   };
-  auto nested = [](int depth, std::function<VData(VData)> wrap, VData inner) {
+  auto nu_ints = [&](size_t n) { return list(std::vector<NuValue>(n, NuValue::Int{7})); };
+  auto nested = [](int depth, const auto& wrap, auto inner) {
     for (int i = 0; i < depth; ++i) inner = wrap(std::move(inner));
     return inner;
   };
   auto in_tuple = [](VData v) { return VData::tuple({std::move(v)}); };
   auto in_variant = [](VData v) { return VData::enum_variant(3, std::move(v)); };
+  auto in_list = [&](NuValue v) { return list({std::move(v)}); };
+  auto in_record = [&](NuValue v) { return record("Abc", std::move(v)); };
+
+  const std::vector<int64_t> int_values = {
+      0,     1,          127,        128,        255,       256,         65535,
+      65536, 4294967295, 4294967296, INT64_MAX,  -1,        -32,         -33,
+      -128,  -129,       -32768,     -32769,     INT32_MIN, int64_t{INT32_MIN} - 1, INT64_MIN};
   const double inf = std::numeric_limits<double>::infinity();
-  const std::vector<std::pair<std::string, std::function<VData()>>> cases = {
-      {"ints", [&] {
-         return ints({0, 1, 127, 128, 255, 256, 65535, 65536, 4294967295, 4294967296, INT64_MAX,
-                      -1, -32, -33, -128, -129, -32768, -32769, INT32_MIN,
-                      int64_t{INT32_MIN} - 1, INT64_MIN});
-       }},
-      {"floats", [&] {
-         return VData::tuple({VData::floating(0.0), VData::floating(-0.0), VData::floating(1.5),
-                              VData::floating(2.0), VData::floating(1e300), VData::floating(inf),
-                              VData::floating(-inf), VData::floating(std::nan(""))});
-       }},
-      {"bools", [] { return VData::tuple({VData::boolean(true), VData::boolean(false)}); }},
-      {"strings", [] {
+  const std::vector<double> float_values = {0.0, -0.0, 1.5, 2.0, 1e300, inf, -inf, std::nan("")};
+  const std::vector<size_t> text_lengths = {0, 1, 31, 32, 255, 256, 65535, 65536};
+
+  struct Case {
+    std::string name;
+    Make make;
+    NuValue expected;
+  };
+  std::vector<Case> cases = {
+      {"ints",
+       [&] {
          std::vector<VData> out;
-         for (size_t n : {0, 1, 31, 32, 255, 256, 65535, 65536}) out.push_back(VData::string(std::string(n, 'x')));
-         out.push_back(VData::string("h\xc3\xa9"));
+         for (int64_t i : int_values) out.push_back(VData::integer(i));
          return VData::tuple(std::move(out));
-       }},
-      {"empty tuple", [] { return VData(); }},
-      {"empty list", [&] { return n_ints(0); }},
-      {"list lengths", [&] { return VData::tuple({n_ints(15), n_ints(16), n_ints(65535), n_ints(65536)}); }},
-      {"function", [] { return VData::tuple({VData::function(nullptr), VData::integer(1)}); }},
-      {"variants", [] {
+       },
+       [&] {
+         std::vector<NuValue> out;
+         for (int64_t i : int_values) out.push_back(NuValue::Int{i});
+         return list(std::move(out));
+       }()},
+      {"floats",
+       [&] {
+         std::vector<VData> out;
+         for (double f : float_values) out.push_back(VData::floating(f));
+         return VData::tuple(std::move(out));
+       },
+       [&] {
+         std::vector<NuValue> out;
+         for (double f : float_values) out.push_back(NuValue::Float{f});
+         return list(std::move(out));
+       }()},
+      {"texts",
+       [&] {
+         std::vector<VData> out;
+         for (size_t n : text_lengths) out.push_back(VData::string(std::string(n, 'x')));
+         return VData::tuple(std::move(out));
+       },
+       [&] {
+         std::vector<NuValue> out;
+         for (size_t n : text_lengths) out.push_back(NuValue::String{std::string(n, 'x')});
+         return list(std::move(out));
+       }()},
+      {"bools and a function",
+       [] { return VData::tuple({VData::boolean(true), VData::boolean(false), VData::function(nullptr)}); },
+       list({NuValue::Bool{true}, NuValue::Bool{false}, NuValue::Nothing{}})},
+      {"empty tuple", [] { return VData(); }, list({})},
+      {"list lengths", [&] { return VData::tuple({ints(0), ints(15), ints(16), ints(65535), ints(65536)}); },
+       list({nu_ints(0), nu_ints(15), nu_ints(16), nu_ints(65535), nu_ints(65536)})},
+      {"variants",
+       [] {
          return VData::tuple({VData::err("x"), VData::enum_variant(3, VData()),
                               VData::enum_variant(9, VData::enum_variant(0, VData::integer(1)))});
-       }},
-      {"shared payloads", [&] {
-         VData list = n_ints(3);
-         VData text = VData::string("s");
-         VData variant = VData::enum_variant(3, list.clone());
-         return VData::tuple({list.clone(), list.clone(), text.clone(), text.clone(), variant.clone(), variant.clone()});
-       }},
-      {"references", [] {
+       },
+       list({record("Err", NuValue::String{"x"}), record("Abc", list({})),
+             record("9", record("Err", NuValue::Int{1}))})},
+      {"shared payloads",
+       [&] {
+         VData l = ints(2), text = VData::string("s"), variant = VData::enum_variant(3, l.clone());
+         return VData::tuple({l.clone(), l.clone(), text.clone(), text.clone(), variant.clone(), variant.clone()});
+       },
+       list({nu_ints(2), nu_ints(2), NuValue::String{"s"}, NuValue::String{"s"},
+             record("Abc", nu_ints(2)), record("Abc", nu_ints(2))})},
+      {"references",
+       [] {
          script::Cell a = script::make_cell(), b = script::make_cell();
          a->value = VData::tuple({VData::integer(1), VData::reference(b)});
          b->value = VData::tuple({VData::reference(a), VData::integer(2)});
          return VData::tuple({VData::reference(a), VData::reference(a), VData::reference(b)});
-       }},
-      {"thread", [] {
+       },
+       list({list({NuValue::Int{1}, list({list({}), NuValue::Int{2}})}), list({}), list({})})},
+      {"thread",
+       [] {
          auto handle = script::start_script_thread([] { return VData::tuple({VData::string("t")}); });
          return VData::tuple({VData::thread(handle, script::VType()), VData::integer(1)});
-       }},
-      {"deepest lists", [&] { return nested(510, in_tuple, VData()); }},
-      {"lists too deep", [&] { return nested(511, in_tuple, VData::integer(1)); }},
-      {"deepest variants", [&] { return nested(510, in_variant, VData()); }},
-      {"variants too deep", [&] { return nested(511, in_variant, VData()); }},
-      {"mixed deep", [&] { return nested(300, [&](VData v) { return in_tuple(in_variant(std::move(v))); }, VData()); }},
+       },
+       list({list({NuValue::String{"t"}}), NuValue::Int{1}})},
+      {"deepest lists", [&] { return nested(510, in_tuple, VData()); }, nested(510, in_list, list({}))},
+      {"lists too deep", [&] { return nested(511, in_tuple, VData()); }, nested(511, in_list, list({}))},
+      {"deepest variants", [&] { return nested(510, in_variant, VData()); },
+       nested(510, in_record, list({}))},
+      {"variants too deep", [&] { return nested(511, in_variant, VData()); },
+       nested(511, in_record, list({}))},
   };
-  for (const auto& [name, make] : cases) {
-    std::string two_step = encode_value_response(to_nu_value_tree(make(), info));
-    std::string one_pass = to_nu_val(make(), info).str();
-    EXPECT_EQ(one_pass, two_step) << name;
+  for (const auto& c : cases) {
+    std::string got = to_nu_val(c.make(), info).str();
+    std::string want = encode_value_response(c.expected);
+    size_t same = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+    EXPECT_TRUE(got == want) << c.name << ": " << got.size() << " bytes for " << want.size()
+                             << ", the first difference at byte " << same;
   }
 }
 

@@ -1,7 +1,6 @@
-// The conversion of a script's value into a Nushell value.
+// The conversion of a script's value into the answer that hands it to Nushell.
 #pragma once
 
-#include "nushell_plugin/nu_value.h"
 #include "nushell_plugin/response.h"
 #include "script/global_info.h"
 #include "script/val_data.h"
@@ -19,8 +18,5 @@ namespace nushell_plugin {
 // finish_response) stops the conversion where that shows, and the answer is
 // the error value that says why.
 AnswerBytes to_nu_val(script::VData value, const script::GlobalScriptInfo& info);
-
-// The former two-step conversion, kept while the one above is compared with it.
-NuValue to_nu_value_tree(script::VData value, const script::GlobalScriptInfo& info);
 
 }  // namespace nushell_plugin
