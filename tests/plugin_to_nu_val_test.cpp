@@ -93,13 +93,24 @@ TEST(ToNuVal, VeryDeepValuesConvertWithoutDeepRecursion) {
 TEST(ToNuVal, WritesTheBytesOfTheNushellValue) {
   script::GlobalScriptInfo info;
   info.enum_variants["Abc"] = 3;
-  using Make = std::function<VData()>;
   auto list = [](std::vector<NuValue> vals) { return NuValue(NuValue::List{std::move(vals)}); };
   auto record = [](std::string name, NuValue inner) {
-    return NuValue(NuValue::Record{{"Enum", "Value"}, {NuValue::String{std::move(name)}, std::move(inner)}});
+    return NuValue(NuValue::Record{{"Enum", "Value"},
+                                   {NuValue::String{std::move(name)}, std::move(inner)}});
+  };
+  auto tuple_of = [](const auto& items, auto make) {
+    std::vector<VData> out;
+    for (const auto& item : items) out.push_back(make(item));
+    return VData::tuple(std::move(out));
+  };
+  auto list_of = [&](const auto& items, auto make) {
+    std::vector<NuValue> out;
+    for (const auto& item : items) out.push_back(NuValue(make(item)));
+    return list(std::move(out));
   };
   auto ints = [](size_t n) {
-    return VData::list(script::VType(script::VSingleType::Int{}), std::vector<VData>(n, VData::integer(7)));
+    return VData::list(script::VType(script::VSingleType::Int{}),
+                       std::vector<VData>(n, VData::integer(7)));
   };
   auto nu_ints = [&](size_t n) { return list(std::vector<NuValue>(n, NuValue::Int{7})); };
   auto nested = [](int depth, const auto& wrap, auto inner) {
@@ -112,58 +123,36 @@ TEST(ToNuVal, WritesTheBytesOfTheNushellValue) {
   auto in_record = [&](NuValue v) { return record("Abc", std::move(v)); };
 
   const std::vector<int64_t> int_values = {
-      0,     1,          127,        128,        255,       256,         65535,
-      65536, 4294967295, 4294967296, INT64_MAX,  -1,        -32,         -33,
-      -128,  -129,       -32768,     -32769,     INT32_MIN, int64_t{INT32_MIN} - 1, INT64_MIN};
+      0, 1, 127, 128, 255, 256, 65535, 65536, 4294967295, 4294967296, INT64_MAX,
+      -1, -32, -33, -128, -129, -32768, -32769, INT32_MIN, int64_t{INT32_MIN} - 1, INT64_MIN};
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<double> float_values = {0.0, -0.0, 1.5, 2.0, 1e300, inf, -inf, std::nan("")};
   const std::vector<size_t> text_lengths = {0, 1, 31, 32, 255, 256, 65535, 65536};
+  const std::vector<size_t> list_lengths = {0, 15, 16, 65535, 65536};
+  auto text = [](size_t n) { return std::string(n, 'x'); };
 
   struct Case {
     std::string name;
-    Make make;
+    std::function<VData()> make;
     NuValue expected;
   };
-  std::vector<Case> cases = {
-      {"ints",
-       [&] {
-         std::vector<VData> out;
-         for (int64_t i : int_values) out.push_back(VData::integer(i));
-         return VData::tuple(std::move(out));
-       },
-       [&] {
-         std::vector<NuValue> out;
-         for (int64_t i : int_values) out.push_back(NuValue::Int{i});
-         return list(std::move(out));
-       }()},
-      {"floats",
-       [&] {
-         std::vector<VData> out;
-         for (double f : float_values) out.push_back(VData::floating(f));
-         return VData::tuple(std::move(out));
-       },
-       [&] {
-         std::vector<NuValue> out;
-         for (double f : float_values) out.push_back(NuValue::Float{f});
-         return list(std::move(out));
-       }()},
+  const std::vector<Case> cases = {
+      {"ints", [&] { return tuple_of(int_values, VData::integer); },
+       list_of(int_values, [](int64_t i) { return NuValue::Int{i}; })},
+      {"floats", [&] { return tuple_of(float_values, VData::floating); },
+       list_of(float_values, [](double f) { return NuValue::Float{f}; })},
       {"texts",
-       [&] {
-         std::vector<VData> out;
-         for (size_t n : text_lengths) out.push_back(VData::string(std::string(n, 'x')));
-         return VData::tuple(std::move(out));
-       },
-       [&] {
-         std::vector<NuValue> out;
-         for (size_t n : text_lengths) out.push_back(NuValue::String{std::string(n, 'x')});
-         return list(std::move(out));
-       }()},
-      {"bools and a function",
-       [] { return VData::tuple({VData::boolean(true), VData::boolean(false), VData::function(nullptr)}); },
-       list({NuValue::Bool{true}, NuValue::Bool{false}, NuValue::Nothing{}})},
+       [&] { return tuple_of(text_lengths, [&](size_t n) { return VData::string(text(n)); }); },
+       list_of(text_lengths, [&](size_t n) { return NuValue::String{text(n)}; })},
+      {"list lengths", [&] { return tuple_of(list_lengths, ints); },
+       list_of(list_lengths, nu_ints)},
       {"empty tuple", [] { return VData(); }, list({})},
-      {"list lengths", [&] { return VData::tuple({ints(0), ints(15), ints(16), ints(65535), ints(65536)}); },
-       list({nu_ints(0), nu_ints(15), nu_ints(16), nu_ints(65535), nu_ints(65536)})},
+      {"bools and a function",
+       [] {
+         return VData::tuple(
+             {VData::boolean(true), VData::boolean(false), VData::function(nullptr)});
+       },
+       list({NuValue::Bool{true}, NuValue::Bool{false}, NuValue::Nothing{}})},
       {"variants",
        [] {
          return VData::tuple({VData::err("x"), VData::enum_variant(3, VData()),
@@ -173,8 +162,9 @@ TEST(ToNuVal, WritesTheBytesOfTheNushellValue) {
              record("9", record("Err", NuValue::Int{1}))})},
       {"shared payloads",
        [&] {
-         VData l = ints(2), text = VData::string("s"), variant = VData::enum_variant(3, l.clone());
-         return VData::tuple({l.clone(), l.clone(), text.clone(), text.clone(), variant.clone(), variant.clone()});
+         // Every payload here has other holders: nothing can be taken apart.
+         VData l = ints(2), s = VData::string("s"), e = VData::enum_variant(3, l);
+         return VData::tuple({l, l, s, s, e, e});
        },
        list({nu_ints(2), nu_ints(2), NuValue::String{"s"}, NuValue::String{"s"},
              record("Abc", nu_ints(2)), record("Abc", nu_ints(2))})},
@@ -188,12 +178,15 @@ TEST(ToNuVal, WritesTheBytesOfTheNushellValue) {
        list({list({NuValue::Int{1}, list({list({}), NuValue::Int{2}})}), list({}), list({})})},
       {"thread",
        [] {
-         auto handle = script::start_script_thread([] { return VData::tuple({VData::string("t")}); });
+         auto handle =
+             script::start_script_thread([] { return VData::tuple({VData::string("t")}); });
          return VData::tuple({VData::thread(handle, script::VType()), VData::integer(1)});
        },
        list({list({NuValue::String{"t"}}), NuValue::Int{1}})},
-      {"deepest lists", [&] { return nested(510, in_tuple, VData()); }, nested(510, in_list, list({}))},
-      {"lists too deep", [&] { return nested(511, in_tuple, VData()); }, nested(511, in_list, list({}))},
+      {"deepest lists", [&] { return nested(510, in_tuple, VData()); },
+       nested(510, in_list, list({}))},
+      {"lists too deep", [&] { return nested(511, in_tuple, VData()); },
+       nested(511, in_list, list({}))},
       {"deepest variants", [&] { return nested(510, in_variant, VData()); },
        nested(510, in_record, list({}))},
       {"variants too deep", [&] { return nested(511, in_variant, VData()); },
@@ -202,9 +195,9 @@ TEST(ToNuVal, WritesTheBytesOfTheNushellValue) {
   for (const auto& c : cases) {
     std::string got = to_nu_val(c.make(), info).str();
     std::string want = encode_value_response(c.expected);
-    size_t same = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+    auto first_difference = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first;
     EXPECT_TRUE(got == want) << c.name << ": " << got.size() << " bytes for " << want.size()
-                             << ", the first difference at byte " << same;
+                             << ", the first difference at " << first_difference - got.begin();
   }
 }
 

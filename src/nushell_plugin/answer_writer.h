@@ -47,7 +47,6 @@ class AnswerBytes {
   }
   void append(std::string_view bytes);
 
-  size_t size() const { return size_; }
   // The chunks in order.
   std::vector<std::string_view> chunks() const;
   // All the bytes in one string.
@@ -102,7 +101,7 @@ class AnswerWriter {
   // struct array), the field that `put_field` writes at a cursor, the span.
   template <typename PutField>
   void scalar_value(std::string_view head, const Span& s, PutField put_field);
-  // Records the deepest nesting reached so far.
+  // Notes the problem once the answer nests deeper than Nushell reads.
   void check_depth();
 
   AnswerBytes out_;

@@ -61,7 +61,8 @@ AnswerBytes answer_request(Plugin& plugin, const std::variant<std::string, ReadF
     return AnswerBytes(encode_signature_response(plugin.signature()));
   const auto& info = std::get<CallInfo>(call);
   CallResult result = plugin.run(info.name, info.call, info.input);
-  if (auto* error = std::get_if<LabeledError>(&result)) return AnswerBytes(encode_error_response(*error));
+  if (auto* error = std::get_if<LabeledError>(&result))
+    return AnswerBytes(encode_error_response(*error));
   if (auto* answer = std::get_if<AnswerBytes>(&result)) return std::move(*answer);
   return AnswerBytes(encode_value_response(std::get<NuValue>(result)));
 }

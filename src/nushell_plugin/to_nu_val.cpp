@@ -33,10 +33,11 @@ struct Open {
   VData take() { return alone != nullptr ? std::move((*alone)[next++]) : (*shared)[next++]; }
 };
 
-// Depth first and left to right, like the recursive rule, with the open
-// containers on a stack of their own so that a value of any depth is
-// written without deep recursion. Payloads that the value holds alone are
-// taken apart as they are written, so their memory goes as the answer grows.
+// Depth first and left to right, with the open containers on a stack of
+// their own, so that a value of any depth is written without deep
+// recursion. Payloads that the value holds alone are taken apart as they
+// are written: the texts and nested values they hold are freed as the
+// answer grows, instead of staying beside the whole answer.
 class Encoder {
  public:
   Encoder(AnswerWriter& w, const script::GlobalScriptInfo& info) : w_(w), info_(info) {}
@@ -65,9 +66,15 @@ class Encoder {
   // then the result is true.
   bool step(VData& v) {
     switch (v.kind()) {
-      case VData::Kind::Bool: w_.bool_value(v.as<VDataEnum::Bool>()->value, kNoSpan); return false;
-      case VData::Kind::Int: w_.int_value(v.as<VDataEnum::Int>()->value, kNoSpan); return false;
-      case VData::Kind::Float: w_.float_value(v.as<VDataEnum::Float>()->value, kNoSpan); return false;
+      case VData::Kind::Bool:
+        w_.bool_value(v.as<VDataEnum::Bool>()->value, kNoSpan);
+        return false;
+      case VData::Kind::Int:
+        w_.int_value(v.as<VDataEnum::Int>()->value, kNoSpan);
+        return false;
+      case VData::Kind::Float:
+        w_.float_value(v.as<VDataEnum::Float>()->value, kNoSpan);
+        return false;
       case VData::Kind::String:
         w_.string_value(v.as<VDataEnum::String>()->text, kNoSpan);
         return false;
