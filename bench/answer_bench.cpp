@@ -26,14 +26,19 @@ VData nested_tuples(int64_t depth) {
   return v;
 }
 
-void BM_AnswerIntList(benchmark::State& state) {
+// Answers a value made afresh for each run, since the answer consumes it.
+void answer_fresh(benchmark::State& state, VData (*make)(int64_t)) {
   script::GlobalScriptInfo info;
   for (auto _ : state) {
     state.PauseTiming();
-    VData list = int_list(state.range(0));
+    VData v = make(state.range(0));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(nushell_plugin::to_nu_val(std::move(list), info));
+    benchmark::DoNotOptimize(nushell_plugin::to_nu_val(std::move(v), info));
   }
+}
+
+void BM_AnswerIntList(benchmark::State& state) {
+  answer_fresh(state, int_list);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AnswerIntList)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -46,15 +51,7 @@ void BM_AnswerSharedIntList(benchmark::State& state) {
 }
 BENCHMARK(BM_AnswerSharedIntList)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-void BM_AnswerDeepValue(benchmark::State& state) {
-  script::GlobalScriptInfo info;
-  for (auto _ : state) {
-    state.PauseTiming();
-    VData v = nested_tuples(state.range(0));
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(nushell_plugin::to_nu_val(std::move(v), info));
-  }
-}
+void BM_AnswerDeepValue(benchmark::State& state) { answer_fresh(state, nested_tuples); }
 BENCHMARK(BM_AnswerDeepValue)->Arg(510)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
