@@ -93,6 +93,7 @@ void AnswerBytes::new_chunk(size_t n) {
 }
 
 void AnswerBytes::append(std::string_view bytes) {
+  if (bytes.empty()) return;  // an empty view may have no data to copy from
   char* p = room(bytes.size());
   std::memcpy(p, bytes.data(), bytes.size());
   commit(p + bytes.size());
