@@ -1,6 +1,6 @@
 // The plugin interface layer on its own: reading one message, decoding a
 // captured request, the argument readers, Nushell's type names and the
-// nesting limit of answers.
+// limits of answers (nesting, lengths).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,6 +162,36 @@ TEST(Answer, NestedDeeperThanNushellReadsIsAnErrorValue) {
     EXPECT_EQ(velk_test::value_text(std::get<velk_test::Msg::Map>(deeper->v)[0].second), kTooDeep)
         << c.name;
   }
+}
+
+// A length beyond MessagePack's 32-bit fields would garble the answer (and
+// Nushell would stop reading it): such an answer is the error value that
+// says so. No test can hold a list of 2^32 elements, but the writer decides
+// from the length before it writes any element.
+TEST(Answer, LengthsBeyondMessagePackAreAnErrorValue) {
+  EXPECT_TRUE(fits_msgpack_length(UINT32_MAX));
+  EXPECT_FALSE(fits_msgpack_length(uint64_t{UINT32_MAX} + 1));
+
+  const std::string too_long =
+      "error IncorrectValue \"The result holds a text or list too long for Nushell to read: "
+      "MessagePack holds at most 4294967295 bytes in a text and 4294967295 elements in a list.\"";
+  auto answer_text = [](AnswerWriter& w) {
+    auto answer = velk_test::unpack(finish_response(w).str());
+    if (!answer) return std::string("<undecodable>");
+    return velk_test::value_text(std::get<velk_test::Msg::Map>(answer->v)[0].second);
+  };
+  for (uint64_t n : {uint64_t{UINT32_MAX} + 1, uint64_t{1} << 40}) {
+    AnswerWriter w = begin_value_response();
+    w.list_begin(1);
+    w.list_begin(n);
+    w.int_value(1, kNoSpan);  // whatever follows is not written
+    EXPECT_EQ(answer_text(w), too_long) << n;
+  }
+  AnswerWriter fits = begin_value_response();
+  fits.list_begin(1);
+  fits.int_value(1, kNoSpan);
+  fits.end_container(kNoSpan);
+  EXPECT_EQ(answer_text(fits), "[1]");
 }
 
 }  // namespace

@@ -18,11 +18,9 @@ void AnswerDepth::open(uint64_t n, bool is_level) {
   open_.push_back({n, is_level});
 }
 
-void AnswerDepth::element_done() {
-  while (!open_.empty() && --open_.back().left == 0) {
-    if (open_.back().is_level) --depth_;
-    open_.pop_back();
-  }
+void AnswerDepth::close() {
+  if (open_.back().is_level) --depth_;
+  open_.pop_back();
 }
 
 }  // namespace nushell_plugin

@@ -28,6 +28,12 @@ class AnswerDepth {
   void variant();
   // A nil, bool, number or string was written.
   void scalar() { element_done(); }
+  // A whole piece was written at once, its arrays nested `levels` deep
+  // (a Nushell value without elements, `{"Int": [1, [0, 0]]}`, is two).
+  void complete(int levels) {
+    if (depth_ + levels > deepest_) deepest_ = depth_ + levels;
+    element_done();
+  }
 
   // Whether the stream so far nests deeper than Nushell reads.
   bool too_deep() const { return deepest_ > kMaxAnswerDepth; }
@@ -40,7 +46,10 @@ class AnswerDepth {
   void open(uint64_t n, bool is_level);
   // One element of the innermost open container is complete; containers it
   // completes are elements of theirs in turn.
-  void element_done();
+  void element_done() {
+    while (!open_.empty() && --open_.back().left == 0) close();
+  }
+  void close();
 
   std::vector<Open> open_;
   int depth_ = 0;

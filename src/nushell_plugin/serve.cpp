@@ -45,7 +45,7 @@ size_t read_stdin(char* buf, size_t n) { return std::fread(buf, 1, n, stdin); }
 
 }  // namespace
 
-std::string answer_request(Plugin& plugin, const std::variant<std::string, ReadFailure>& message) {
+AnswerBytes answer_request(Plugin& plugin, const std::variant<std::string, ReadFailure>& message) {
   const ReadFailure* failure = std::get_if<ReadFailure>(&message);
   std::variant<PluginCall, ReadFailure> request = ReadFailure{};
   if (failure == nullptr) {
@@ -53,15 +53,18 @@ std::string answer_request(Plugin& plugin, const std::variant<std::string, ReadF
     failure = std::get_if<ReadFailure>(&request);
   }
   if (failure != nullptr)
-    return encode_error_response({"Plugin failed to decode", failure->message, std::nullopt});
+    return AnswerBytes(
+        encode_error_response({"Plugin failed to decode", failure->message, std::nullopt}));
 
   const auto& call = std::get<PluginCall>(request);
   if (std::holds_alternative<SignatureRequest>(call))
-    return encode_signature_response(plugin.signature());
+    return AnswerBytes(encode_signature_response(plugin.signature()));
   const auto& info = std::get<CallInfo>(call);
-  auto result = plugin.run(info.name, info.call, info.input);
-  if (auto* error = std::get_if<LabeledError>(&result)) return encode_error_response(*error);
-  return encode_value_response(std::get<NuValue>(result));
+  CallResult result = plugin.run(info.name, info.call, info.input);
+  if (auto* error = std::get_if<LabeledError>(&result))
+    return AnswerBytes(encode_error_response(*error));
+  if (auto* answer = std::get_if<AnswerBytes>(&result)) return std::move(*answer);
+  return AnswerBytes(encode_value_response(std::get<NuValue>(result)));
 }
 
 int serve_plugin(Plugin& plugin, int argc, char** argv) {
@@ -79,7 +82,7 @@ int serve_plugin(Plugin& plugin, int argc, char** argv) {
   // reach the pipe before this process waits for input.
   if (!write_all(out, std::string_view(kEncodingAnnouncement, sizeof kEncodingAnnouncement - 1)))
     return 0;
-  std::string answer;
+  AnswerBytes answer;
   try {
     answer = answer_request(plugin, read_message(read_stdin));
   } catch (const std::exception& e) {
@@ -87,7 +90,8 @@ int serve_plugin(Plugin& plugin, int argc, char** argv) {
     // thread's, rather than an abort.
     script::fatal_stop(std::string("velk-nu failed: ") + e.what());
   }
-  write_all(out, answer);
+  for (const auto& chunk : answer.chunks())
+    if (!write_all(out, chunk)) break;
   return 0;
 }
 

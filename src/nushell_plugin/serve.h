@@ -13,17 +13,21 @@
 
 #include "nushell_plugin/nu_value.h"
 #include "nushell_plugin/request.h"
+#include "nushell_plugin/response.h"
 #include "nushell_plugin/signature.h"
 
 namespace nushell_plugin {
+
+// What a call answers: a value, a value already written as its answer, or
+// a labelled error.
+using CallResult = std::variant<NuValue, AnswerBytes, LabeledError>;
 
 class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual std::vector<Signature> signature() = 0;
-  virtual std::variant<NuValue, LabeledError> run(const std::string& name,
-                                                  const EvaluatedCall& call,
-                                                  const NuValue& input) = 0;
+  virtual CallResult run(const std::string& name, const EvaluatedCall& call,
+                         const NuValue& input) = 0;
 };
 
 // Answers one request; the result is the exit status to end the process with.
@@ -31,6 +35,6 @@ int serve_plugin(Plugin& plugin, int argc, char** argv);
 
 // The answer to one request's bytes (without the announcement); what
 // `serve_plugin` writes after reading them.
-std::string answer_request(Plugin& plugin, const std::variant<std::string, ReadFailure>& message);
+AnswerBytes answer_request(Plugin& plugin, const std::variant<std::string, ReadFailure>& message);
 
 }  // namespace nushell_plugin

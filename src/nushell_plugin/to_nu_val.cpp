@@ -4,66 +4,87 @@
 #include <utility>
 #include <vector>
 
+#include "nushell_plugin/answer_writer.h"
+
 namespace nushell_plugin {
 namespace {
 
 using script::VData;
 using script::VDataEnum;
 
-// One step of the conversion: a value to convert into `out`.
-struct Task {
-  VData value;
-  NuValue* out = nullptr;
-};
-
-// The elements, taken out of the value; copied only when the payload is shared.
-template <typename T>
-std::vector<VData> take_elements(VData& value) {
-  return std::move(value.mut<T>()->elements);
-}
-
 std::string variant_name(uint64_t number, const script::GlobalScriptInfo& info) {
   const std::string* name = info.enum_variant_name(number);
   return name != nullptr ? *name : std::to_string(number);
 }
 
-}  // namespace
+// A tuple, list or enum variant being written: its elements one by one,
+// then its closing span. An enum variant's one element, its inner value, is
+// taken out at once, so it waits only for its span.
+struct Open {
+  VData holder;                                // keeps the elements alive
+  std::vector<VData>* alone = nullptr;         // this holder's alone: moved out
+  const std::vector<VData>* shared = nullptr;  // shared with other holders: copied
+  size_t next = 0;
 
-// Depth first and left to right, like the recursive rule, but with an
-// explicit stack so that a value of any depth converts.
-NuValue to_nu_val(VData value, const script::GlobalScriptInfo& info) {
-  NuValue root;
-  std::vector<Task> stack;
-  stack.push_back({std::move(value), &root});
+  bool done() const {
+    const std::vector<VData>* elements = alone != nullptr ? alone : shared;
+    return elements == nullptr || next == elements->size();
+  }
+  VData take() { return alone != nullptr ? std::move((*alone)[next++]) : (*shared)[next++]; }
+};
 
-  auto push_elements = [&stack](std::vector<VData> elements, NuValue& out) {
-    auto& vals = out.v.emplace<NuValue::List>().vals;
-    vals.resize(elements.size());  // never resized again: the pointers below stay valid
-    for (size_t i = elements.size(); i-- > 0;)
-      stack.push_back({std::move(elements[i]), &vals[i]});
-  };
+// Depth first and left to right, with the open containers on a stack of
+// their own, so that a value of any depth is written without deep
+// recursion. Payloads that the value holds alone are taken apart as they
+// are written: the texts and nested values they hold are freed as the
+// answer grows, instead of staying beside the whole answer.
+class Encoder {
+ public:
+  Encoder(AnswerWriter& w, const script::GlobalScriptInfo& info) : w_(w), info_(info) {}
 
-  while (!stack.empty()) {
-    Task task = std::move(stack.back());
-    stack.pop_back();
-    NuValue& out = *task.out;
-    VData& v = task.value;
+  void run(VData v) {
+    bool pending = true;  // `v` is still to be written
+    while (w_.ok()) {
+      if (pending) {
+        pending = step(v);
+      } else if (open_.empty()) {
+        return;
+      } else if (open_.back().done()) {
+        w_.end_container(kNoSpan);
+        open_.pop_back();
+      } else {
+        v = open_.back().take();
+        pending = true;
+      }
+    }
+  }
 
+ private:
+  // Writes `v`; a tuple or list is only begun, its elements follow from
+  // `open_`. A thread, reference or enum variant replaces `v` with the value
+  // to write next (the thread's result, the cell's value, the inner value):
+  // then the result is true.
+  bool step(VData& v) {
     switch (v.kind()) {
-      case VData::Kind::Bool: out.v = NuValue::Bool{v.as<VDataEnum::Bool>()->value}; break;
-      case VData::Kind::Int: out.v = NuValue::Int{v.as<VDataEnum::Int>()->value}; break;
-      case VData::Kind::Float: out.v = NuValue::Float{v.as<VDataEnum::Float>()->value}; break;
+      case VData::Kind::Bool:
+        w_.bool_value(v.as<VDataEnum::Bool>()->value, kNoSpan);
+        return false;
+      case VData::Kind::Int:
+        w_.int_value(v.as<VDataEnum::Int>()->value, kNoSpan);
+        return false;
+      case VData::Kind::Float:
+        w_.float_value(v.as<VDataEnum::Float>()->value, kNoSpan);
+        return false;
       case VData::Kind::String:
-        out.v = NuValue::String{std::move(v.mut<VDataEnum::String>()->text)};
-        break;
-      case VData::Kind::Tuple: push_elements(take_elements<VDataEnum::Tuple>(v), out); break;
-      case VData::Kind::List: push_elements(take_elements<VDataEnum::List>(v), out); break;
-      case VData::Kind::Function: out.v = NuValue::Nothing{}; break;
+        w_.string_value(v.as<VDataEnum::String>()->text, kNoSpan);
+        return false;
+      case VData::Kind::Tuple: open_elements<VDataEnum::Tuple>(v); return false;
+      case VData::Kind::List: open_elements<VDataEnum::List>(v); return false;
+      case VData::Kind::Function: w_.nothing_value(kNoSpan); return false;
       case VData::Kind::Thread: {
         VData result = v.as<VDataEnum::Thread>()->handle->get();
-        v = VData();
-        stack.push_back({std::move(result), &out});
-        break;
+        v = std::move(result);  // releases this handle
+        return true;
       }
       case VData::Kind::Reference: {
         // The value is taken out under the cell's lock, leaving the empty
@@ -75,21 +96,52 @@ NuValue to_nu_val(VData value, const script::GlobalScriptInfo& info) {
           script::CellLock lock(*v.as<VDataEnum::Reference>());
           taken = std::exchange(lock.value(), VData());
         }
-        stack.push_back({std::move(taken), &out});
-        break;
+        v = std::move(taken);
+        return true;
       }
       case VData::Kind::EnumVariant: {
-        auto* e = v.mut<VDataEnum::EnumVariant>();
-        auto& record = out.v.emplace<NuValue::Record>();
-        record.cols = {"Enum", "Value"};
-        record.vals.resize(2);
-        record.vals[0].v = NuValue::String{variant_name(e->number, info)};
-        stack.push_back({std::move(e->inner), &record.vals[1]});
-        break;
+        static const std::string kColumns[] = {"Enum", "Value"};
+        const auto* e = v.as<VDataEnum::EnumVariant>();
+        w_.record_begin(kColumns, 2);
+        w_.string_value(variant_name(e->number, info_), kNoSpan);
+        VData inner = e->unique() ? std::move(v.mut<VDataEnum::EnumVariant>()->inner) : e->inner;
+        open_.emplace_back();  // waits for its span
+        v = std::move(inner);
+        return true;
       }
     }
+    return false;
   }
-  return root;
+
+  template <typename T>
+  void open_elements(VData& v) {
+    const T* payload = v.as<T>();
+    w_.list_begin(payload->elements.size());
+    if (payload->elements.empty()) {  // the empty tuple has no payload to take apart
+      w_.end_container(kNoSpan);
+      return;
+    }
+    Open open;
+    if (payload->unique()) {
+      open.alone = &v.mut<T>()->elements;
+    } else {
+      open.shared = &payload->elements;
+    }
+    open.holder = std::move(v);  // the payload, and so the elements, stay where they are
+    open_.push_back(std::move(open));
+  }
+
+  AnswerWriter& w_;
+  const script::GlobalScriptInfo& info_;
+  std::vector<Open> open_;
+};
+
+}  // namespace
+
+AnswerBytes to_nu_val(VData value, const script::GlobalScriptInfo& info) {
+  AnswerWriter w = begin_value_response();
+  Encoder(w, info).run(std::move(value));
+  return finish_response(w);
 }
 
 }  // namespace nushell_plugin

@@ -44,9 +44,8 @@ std::vector<Signature> VelkNuPlugin::signature() {
                            'e')};
 }
 
-std::variant<NuValue, LabeledError> VelkNuPlugin::run(const std::string& /*name*/,
-                                                      const EvaluatedCall& call,
-                                                      const NuValue& /*input*/) {
+CallResult VelkNuPlugin::run(const std::string& /*name*/, const EvaluatedCall& call,
+                             const NuValue& /*input*/) {
   Result<std::string> velk = call.req_string(0);
   if (auto* error = std::get_if<ShellError>(&velk)) return LabeledError::from(*error);
 
@@ -84,9 +83,9 @@ std::variant<NuValue, LabeledError> VelkNuPlugin::run(const std::string& /*name*
   auto arg_texts = std::get<0>(std::move(args)).value_or(std::vector<std::string>{});
 
   script::VData result = script->run(std::move(arg_texts));
-  NuValue value = to_nu_val(std::move(result), *script->info);
+  AnswerBytes answer = to_nu_val(std::move(result), *script->info);
   script.reset();  // its main function, then its share of the tables
-  return value;
+  return answer;
 }
 
 }  // namespace nushell_plugin
