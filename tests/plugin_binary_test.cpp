@@ -260,10 +260,17 @@ TEST(PluginBinary, ReadsExactlyOneRequest) {
   EXPECT_EQ(a.text, "\"after the request\"");
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+#define VELK_TEST_UNDER_TSAN
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELK_TEST_UNDER_TSAN
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VELK_TEST_UNDER_TSAN)
 #define VELK_TEST_UNDER_SANITIZER
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer)
 #define VELK_TEST_UNDER_SANITIZER
 #endif
 #endif
@@ -294,14 +301,6 @@ TEST(PluginBinary, FatalStopEndsWithoutAnAnswer) {
   }
 }
 
-#if defined(__SANITIZE_THREAD__)
-#define VELK_TEST_UNDER_TSAN
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VELK_TEST_UNDER_TSAN
-#endif
-#endif
-
 // How deep a script recursion gets under a stack limit (in KiB, or
 // "unlimited") before the guard stops it; nothing when this process may not
 // set the limit. Every level writes its depth on a line of its own.
@@ -331,13 +330,16 @@ std::optional<int> depth_reached(const std::string& limit) {
 // and takes an unlimited stack for the usual 8 MiB: usable are 1.5 MiB,
 // 9 MiB and 6 MiB once the margins are off.
 TEST(PluginBinary, MainThreadStackGuardFollowsTheLimit) {
+#if defined(VELK_TEST_UNDER_TSAN)
+  // ThreadSanitizer keeps a record of every call, which recursion this deep
+  // overflows, and runs an unlimited stack under a limit of its own.
+  GTEST_SKIP() << "recursion this deep is beyond ThreadSanitizer's own records";
+#else
   auto small = depth_reached("2048");
   auto large = depth_reached("12288");
   if (!small || !large) GTEST_SKIP() << "the stack's hard limit is too low";
   EXPECT_GT(*small, 0);
   EXPECT_GT(*large, 4 * *small);
-#ifndef VELK_TEST_UNDER_TSAN
-  // ThreadSanitizer runs an unlimited stack under a limit of its own.
   if (auto unlimited = depth_reached("unlimited")) {
     EXPECT_GT(*unlimited, 2 * *small);
     EXPECT_LT(*unlimited, *large);
