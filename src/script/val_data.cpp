@@ -34,11 +34,13 @@ namespace {
 // storage included, and handed out again instead of going back to the
 // allocator. Each thread keeps its own few.
 // Plain data, so that a thread reaches it without a guard; a thread's
-// first kept payload arranges for the rest to be freed when it ends.
+// first kept payload arranges for the kept ones to be freed when it ends,
+// after which nothing is kept.
 struct SpareTuples {
+  enum class Cleanup : uint8_t { None, Arranged, Done };
   std::array<VDataEnum::Tuple*, 32> items;
   size_t count;
-  bool cleanup_arranged;
+  Cleanup cleanup;
 };
 thread_local SpareTuples spare_tuples{};
 
@@ -48,18 +50,22 @@ void free_spare_tuples_at_thread_end() {
       for (size_t i = 0; i < spare_tuples.count; ++i)
         std::unique_ptr<VDataEnum::Tuple> last(spare_tuples.items[i]);
       spare_tuples.count = 0;
+      spare_tuples.cleanup = SpareTuples::Cleanup::Done;
     }
   };
   thread_local Cleanup cleanup;
   (void)cleanup;
-  spare_tuples.cleanup_arranged = true;
+  spare_tuples.cleanup = SpareTuples::Cleanup::Arranged;
 }
 
 // Takes a freed one-element tuple payload; false when there is no room.
 bool keep_spare(VDataEnum::Tuple* t) {
   SpareTuples& spares = spare_tuples;
   if (spares.count == spares.items.size() || t->elements.capacity() != 1) return false;
-  if (!spares.cleanup_arranged) free_spare_tuples_at_thread_end();
+  if (spares.cleanup != SpareTuples::Cleanup::Arranged) {
+    if (spares.cleanup == SpareTuples::Cleanup::Done) return false;  // the thread is ending
+    free_spare_tuples_at_thread_end();
+  }
   t->elements.clear();
   spares.items[spares.count++] = t;
   return true;
@@ -128,11 +134,23 @@ namespace {
 // freed payloads held and whose own payloads are still to be freed.
 thread_local bool draining = false;
 thread_local std::vector<VData>* pending = nullptr;  // made on first use
+thread_local bool pending_gone = false;                // the thread is ending
 
 void defer_drop(VData& v) {
   if (!pending) {
-    thread_local std::vector<VData> list;
-    pending = &list;
+    if (pending_gone) {
+      VData now = std::move(v);  // late in a thread's end: dropped at once
+      return;
+    }
+    struct PendingDrops {
+      std::vector<VData> list;
+      ~PendingDrops() {
+        pending = nullptr;
+        pending_gone = true;
+      }
+    };
+    thread_local PendingDrops drops;
+    pending = &drops.list;
   }
   pending->push_back(std::move(v));
 }
