@@ -435,7 +435,44 @@ const E::Runners* binary_runners(BuiltinFunction f, Operand a, Operand b) {
   }
 }
 
+// `v.assume1()` on a variable, the usual way to take an optional result:
+// the one-element tuple's element or the value itself, read where it stands;
+// anything else goes to the built-in, which stops.
+VData run_assume1_of_read(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(op);
+  if (!script_threads_started()) {
+    const VData& v = in_place<Operand::Read>(x.args[0], table);
+    const auto* tuple = v.as<VDataEnum::Tuple>();
+    if (!tuple) return v;
+    if (tuple->elements.size() == 1) return tuple->elements.front();
+  }
+  return builtins::run_assume1(x.args, table, info);
+}
+
+// `get(l i)` on a list variable: the index runs first when it cannot change
+// the list, which is then read where it stands; anything else goes to the
+// built-in (which may run the index again: it only computes).
+VData run_get_of_read(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(op);
+  if (!script_threads_started() && x.args[1].pure()) {
+    VData index = x.args[1].run(table, info);
+    const auto* list = in_place<Operand::Read>(x.args[0], table).as<VDataEnum::List>();
+    const auto* i = index.as<VDataEnum::Int>();
+    if (list && i) {
+      if (i->value < 0 || static_cast<uint64_t>(i->value) >= list->elements.size()) return VData();
+      return VData::some(list->elements[static_cast<size_t>(i->value)]);
+    }
+  }
+  return builtins::run_get(x.args, table, info);
+}
+
 const E::Runners* builtin_runners(const E::BuiltinFunctionCall& x) {
+  if (x.builtin == BuiltinFunction::Get && x.args.size() == 2 &&
+      operand_kind(x.args[0]) == Operand::Read)
+    return runners<run_get_of_read>();
+  if (x.builtin == BuiltinFunction::Assume1 && x.args.size() == 1 &&
+      operand_kind(x.args[0]) == Operand::Read)
+    return runners<run_assume1_of_read>();
   if (!x.binary || !builtins::is_int_binary(x.builtin) || x.args.size() != 2) {
     auto id = static_cast<size_t>(x.builtin);
     if (id >= std::size(kBuiltinRunners)) internal_error("built-in id out of range");
