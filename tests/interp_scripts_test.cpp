@@ -73,6 +73,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Every pass has a cell of its own: references keep their pass's item.
         ValueCase{"l: [&int ...] = [...] for i 3 push(&l &i) l", "[&0 &1 &2 ...]"}));
 
+// Arguments read where they stand give what copies give: an argument that
+// runs after a variable was read, and changes it, does not change what the
+// built-in sees.
+INSTANTIATE_TEST_SUITE_P(
+    InPlace, ScriptValue,
+    testing::Values(ValueCase{"x = 1 add(x { x = 5 1 })", "2"},
+                    ValueCase{"x = 1 y = add(x x) [x y]", "[1 2]"},
+                    ValueCase{"l = [1 2 ...] get(l { l = [9 ...] 0 })", "[1]"},
+                    ValueCase{"l = [1 2 ...] [get(l 1) get(l 2) get(l -1) get(l add(0 1))]",
+                              "[[2] [] [] [2]]"},
+                    ValueCase{"t = [1 \"a\"] get(t 1)", "[\"a\"]"},
+                    ValueCase{"l = [1 2 ...] r = &l get(r 0)", "[1]"},
+                    ValueCase{"v = get([4 ...] 0) w = 7 [v.assume1() w.assume1()]", "[4 7]"}));
+
 // A text that grows by `x = add(x t)` is the same whether it grows in place
 // or not: other holders of the old text, references to the variable and
 // pieces that read the variable see what a copy would give.
