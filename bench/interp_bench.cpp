@@ -1,5 +1,7 @@
-// The interpreter on three plain workloads, each at two sizes so the growth
-// shows: a counting loop, a list built with push, nested script-function calls.
+// The interpreter on plain workloads, each at two sizes so the growth shows:
+// a counting loop, a list built with push, nested script-function calls, a
+// list read with a branch, a text grown a piece at a time, and the counting
+// loop once a script thread exists (cells locked, counts atomic).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -37,5 +39,28 @@ void BM_NestedCalls(benchmark::State& state) {
           std::to_string(state.range(0)) + " n = c(n) n");
 }
 BENCHMARK(BM_NestedCalls)->Arg(1000)->Arg(100000);
+
+void BM_ListReadAndBranch(benchmark::State& state) {
+  run(state, "l = [3 1 4 1 5 9 2 6 ...] c = 0 for i " + std::to_string(state.range(0)) +
+                 " { v = get(l mod(i 8)) c = if gt(v.assume1() 3) add(c 1) else c } c");
+}
+BENCHMARK(BM_ListReadAndBranch)->Arg(1000)->Arg(100000);
+
+void BM_TextGrowth(benchmark::State& state) {
+  run(state, "s = \"\" for i " + std::to_string(state.range(0)) + " s = add(s \"x\") len(s)");
+}
+BENCHMARK(BM_TextGrowth)->Arg(1000)->Arg(100000);
+
+// Registered last: once a script thread has started, every later run of
+// this process locks its cells and counts atomically.
+void BM_CountingLoopAfterAThread(benchmark::State& state) {
+  static const bool started = [] {
+    compile("f = () 0 await(thread(f))").run({});
+    return true;
+  }();
+  (void)started;
+  run(state, "n = 0 for i " + std::to_string(state.range(0)) + " n = add(n 1) n");
+}
+BENCHMARK(BM_CountingLoopAfterAThread)->Arg(1000)->Arg(100000);
 
 }  // namespace
