@@ -2,7 +2,7 @@
 #include <string>
 
 #include "script/overload.h"
-#include "script/to_runnable.h"
+#include "script/to_runnable/compile.h"
 #include "script/to_runnable/budget.h"
 
 namespace script {

@@ -1,7 +1,7 @@
 // The compile-time scope with its undo log: a nested part of the scope
 // costs what is changed inside it, not what the scope holds.
 #include "script/fatal.h"
-#include "script/to_runnable.h"
+#include "script/to_runnable/compile.h"
 
 namespace script::to_runnable {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "script/fatal.h"
-#include "script/to_runnable.h"
+#include "script/to_runnable/compile.h"
 #include "script/to_runnable/budget.h"
 
 namespace script::to_runnable {

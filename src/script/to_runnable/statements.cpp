@@ -3,7 +3,7 @@
 #include "libs/lib.h"
 #include "script/fatal.h"
 #include "script/overload.h"
-#include "script/to_runnable.h"
+#include "script/to_runnable/compile.h"
 #include "script/to_runnable/budget.h"
 
 namespace script::to_runnable {
