@@ -85,7 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
                               "[[2] [] [] [2]]"},
                     ValueCase{"t = [1 \"a\"] get(t 1)", "[\"a\"]"},
                     ValueCase{"l = [1 2 ...] r = &l get(r 0)", "[1]"},
-                    ValueCase{"v = get([4 ...] 0) w = 7 [v.assume1() w.assume1()]", "[4 7]"}));
+                    ValueCase{"v = get([4 ...] 0) w = 7 [v.assume1() w.assume1()]", "[4 7]"},
+                    // v's tuple is reused for the next element only when it is v's alone
+                    ValueCase{"l = [1 2 ...] v = get(l 0) w = v v = get(l 1) [v w]",
+                              "[[2] [1]]"},
+                    ValueCase{"l = [1 2 ...] v = get(l 0) r = &v v = get(l 1) clone(r)", "[2]"},
+                    ValueCase{"l = [1 2 ...] v = get(l 0) v = get(l 5) u = v v = get(l 1) [u v]",
+                              "[[] [2]]"}));
 
 // A text that grows by `x = add(x t)` is the same whether it grows in place
 // or not: other holders of the old text, references to the variable and

@@ -452,18 +452,58 @@ VData run_assume1_of_read(const E& op, VariableTable& table, const GSInfo& info)
 // `get(l i)` on a list variable: the index runs first when it cannot change
 // the list, which is then read where it stands; anything else goes to the
 // built-in (which may run the index again: it only computes).
+// The element that `get(l i)` on a list variable finds, or null when the
+// list is not at hand (then the built-in runs). The index runs first when it
+// cannot change the list, which is then read where it stands.
+const VData* element_of_read(const E::BuiltinFunctionCall& x, VariableTable& table,
+                             const GSInfo& info, bool& found) {
+  found = false;
+  if (script_threads_started() || !x.args[1].pure()) return nullptr;
+  VData index = x.args[1].run(table, info);
+  const auto* list = in_place<Operand::Read>(x.args[0], table).as<VDataEnum::List>();
+  const auto* i = index.as<VDataEnum::Int>();
+  if (!list || !i) return nullptr;
+  found = true;
+  if (i->value < 0 || static_cast<uint64_t>(i->value) >= list->elements.size()) return nullptr;
+  return &list->elements[static_cast<size_t>(i->value)];
+}
+
+// `get(l i)` on a list variable; anything else goes to the built-in (which
+// may run the index again: it only computes).
 VData run_get_of_read(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
-  if (!script_threads_started() && x.args[1].pure()) {
-    VData index = x.args[1].run(table, info);
-    const auto* list = in_place<Operand::Read>(x.args[0], table).as<VDataEnum::List>();
-    const auto* i = index.as<VDataEnum::Int>();
-    if (list && i) {
-      if (i->value < 0 || static_cast<uint64_t>(i->value) >= list->elements.size()) return VData();
-      return VData::some(list->elements[static_cast<size_t>(i->value)]);
-    }
-  }
+  bool found = false;
+  const VData* element = element_of_read(x, table, info, found);
+  if (element) return VData::some(*element);
+  if (found) return VData();
   return builtins::run_get(x.args, table, info);
+}
+
+// `v = get(l i)`, as in a loop over a list: the element goes into v's own
+// one-element tuple when nothing else holds that tuple, instead of into a
+// new one. Nothing can tell the two apart.
+VData run_assign_get_of_read(const RStatement& s, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(*s.statement);
+  bool found = false;
+  const VData* element = element_of_read(x, table, info, found);
+  VariableCell& cell = *cell_at(table, s.output_to->first);
+  if (element) {
+    VData copy = *element;
+    if (cell.value.is<VDataEnum::Tuple>()) {
+      const auto* old = cell.value.as<VDataEnum::Tuple>();
+      if (old->elements.size() == 1) {
+        auto* own = cell.value.mut<VDataEnum::Tuple>();
+        own->elements.front().swap(copy);
+        return VData();
+      }
+    }
+    VData value = VData::some(std::move(copy));
+    store(cell, value);
+    return VData();
+  }
+  VData value = found ? VData() : builtins::run_get(x.args, table, info);
+  store(cell, value);
+  return VData();
 }
 
 const E::Runners* builtin_runners(const E::BuiltinFunctionCall& x) {
@@ -606,6 +646,8 @@ bool is_append_to_itself(const RStatement& s) {
 
 RStatement::Runner RStatement::assigning_runner(const RStatement& s) {
   if (is_append_to_itself(s)) return run_append;
+  if (s.statement->runners_ == runners<run_get_of_read>() && s.output_to->second == 0)
+    return run_assign_get_of_read;
   return s.statement->runners_->assigning;
 }
 
