@@ -30,10 +30,11 @@ inline VData read(VariableCell& cell) { return read_value(cell); }
 inline void store(VariableCell& cell, VData& value) { store_value(cell, value); }
 
 [[gnu::always_inline]] inline VData run_block(const RBlock& block, VariableTable& table, const GSInfo& info) {
-  const auto& statements = block.statements;
-  if (statements.empty()) return VData();
-  for (size_t i = 0; i + 1 < statements.size(); ++i) statements[i].run(table, info);
-  return statements.back().run(table, info);
+  if (block.statements.empty()) return VData();
+  const RStatement* s = block.statements.data();
+  const RStatement* last = s + block.statements.size() - 1;
+  for (; s != last; ++s) s->run(table, info);
+  return last->run(table, info);
 }
 
 // A function body: the one place where the walk can recurse without bound
