@@ -61,7 +61,7 @@ std::variant<NuValue, LabeledError> VelkNuPlugin::run(const std::string& /*name*
     source = std::move(*text);
   }
 
-  parse::File file(source, path);
+  parse::File file(std::move(source), path);
   std::optional<script::RScript> script;
   std::string compile_error;
   {

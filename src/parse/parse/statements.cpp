@@ -439,7 +439,7 @@ struct ChainDepth {
 
 bool after_dot(const File& file) {
   uint64_t i = file.pos.index;
-  return i > 0 && i - 1 < file.chars.size() && file.chars[i - 1].ch == U'.';
+  return i > 0 && i - 1 < file.char_count() && file.char_at(i - 1) == U'.';
 }
 
 // White space after the statement, an optional ".", and the chain it starts.
