@@ -11,7 +11,7 @@ using parse::ParseError;
 using parse::ParseErrors;
 
 std::string body_error(std::string_view source) {
-  File f(source, "");
+  File f(std::string(source), "");
   auto block = parse::parse_block_advanced(f, false, true, true, false);
   if (auto* e = std::get_if<ParseError>(&block)) return e->to_string(&f);
   return "parsed";

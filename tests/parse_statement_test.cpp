@@ -10,7 +10,7 @@ using parse::File;
 
 // The main body's statements, printed one per line, or the error.
 std::string parse_body(std::string_view source) {
-  File f(source, "");
+  File f(std::string(source), "");
   auto block = parse::parse_block_advanced(f, false, true, true, false);
   if (auto* e = std::get_if<parse::ParseError>(&block)) return "ERR " + e->to_string(&f);
   std::string out;

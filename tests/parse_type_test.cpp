@@ -16,7 +16,7 @@ struct Read {
 };
 
 Read read(std::string_view source, bool in_args) {
-  File f(source, "");
+  File f(std::string(source), "");
   auto r = parse::parse_type_adv(f, in_args);
   if (auto* e = std::get_if<parse::ParseError>(&r)) {
     std::string m = e->to_string();

@@ -172,6 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
              velk_call(write_file("args.velk", "[args 2]\n"), false,
                        std::vector<std::string>{"x"}),
              "[[\"x\"], 2]"},
+        // Read in pieces: a two-byte character straddles the first piece's end.
+        Case{"large_script_file",
+             velk_call(write_file("large.velk", "1" + std::string(65533, ' ') + "\"\xc3\xa9\"" +
+                                                    std::string(100000, ' ') + "\"end\""),
+                       false),
+             "\"end\""},
         Case{"pipeline_input_is_ignored",
              call_request({nu_string("7")}, true, nu_list({nu_int(1)}, 0, 3)), "7"}));
 

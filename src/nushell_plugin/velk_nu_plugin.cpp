@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -23,7 +22,15 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   if (std::filesystem::is_directory(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Room for the whole file at once, so that the text never holds twice its
+  // size while it grows; the size is only a hint (a pipe has none).
+  std::string text;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec) text.reserve(size);
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk), in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad() || !script::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
@@ -60,10 +67,10 @@ CallResult VelkNuPlugin::run(const std::string& /*name*/, const EvaluatedCall& c
     source = std::move(*text);
   }
 
-  parse::File file(source, path);
   std::optional<script::RScript> script;
   std::string compile_error;
   {
+    parse::File file(std::move(source), path);  // the File owns the text from here on
     parse::ParseOutcome outcome = parse::parse(file);
     if (auto* failed = std::get_if<1>(&outcome)) {
       compile_error = "Couldn't compile velk, error: " +
@@ -72,7 +79,7 @@ CallResult VelkNuPlugin::run(const std::string& /*name*/, const EvaluatedCall& c
     } else {
       script = std::move(std::get<0>(outcome));
     }
-  }  // the error and its tables (with their libraries) are released here
+  }  // the File, the error and its tables (with their libraries) are released here
   if (!script) return error_value({ShellError::IncorrectValue{std::move(compile_error), kNoSpan}});
 
   Result<std::optional<std::vector<std::string>>> args = call.opt_strings(1);

@@ -148,7 +148,7 @@ Compiled script_of(parse::File& file) {
     return MacroError{MacroError::FileUnreadable{path}};
   std::optional<std::string> text = read_whole(*found);
   if (!text || !script::is_valid_utf8(*text)) return MacroError{MacroError::FileUnreadable{path}};
-  parse::File included(*text, *found);
+  parse::File included(std::move(*text), *found);
   // The included script goes on counting the includer's nesting, so a file
   // that includes itself ends in a parse error instead of a stack overflow.
   included.depth = file.depth;

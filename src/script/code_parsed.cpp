@@ -4,10 +4,13 @@
 
 namespace script {
 
+// A large script is mostly statements: these bounds keep a parsed one near
+// a hundred bytes (the statement, and its kind in an allocation of its own).
+static_assert(sizeof(SStatement) <= 32);
+static_assert(sizeof(SStatementEnum) <= 64);
+
 SStatement SStatement::make(SStatementEnum kind) {
-  SStatement s;
-  s.statement = Box<SStatementEnum>(std::move(kind));
-  return s;
+  return SStatement{std::nullopt, Box<SStatementEnum>(std::move(kind)), std::nullopt};
 }
 
 SStatement SStatement::force_output_type(VType type) && {
@@ -119,7 +122,7 @@ struct Printer {
   }
   void operator()(const SStatementEnum::For& s) {
     out += "for ";
-    out += s.var;
+    out += *s.var;
     out += ' ';
     s.container.fmtgs(out, info);
     out += ' ';
@@ -127,7 +130,7 @@ struct Printer {
   }
   void operator()(const SStatementEnum::Switch& s) {
     out += s.force ? "switch! " : "switch ";
-    out += s.var;
+    out += *s.var;
     out += " {\n";
     for (const auto& [type, action] : s.cases) {
       type.fmtgs(out, info);

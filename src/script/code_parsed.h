@@ -4,13 +4,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "script/code_macro.h"
+#include "script/optional_box.h"
 #include "script/val_data.h"
 #include "script/val_type.h"
 
@@ -30,11 +30,13 @@ struct SFunction {
   void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
 };
 
+// A script holds many statements and few of them assign or carry a type, so
+// the two rare fields are held apart and a statement is three pointers.
 struct SStatement {
   // (target name, number of dereferences)
-  std::optional<std::pair<std::string, uint64_t>> output_to;
+  OptionalBox<std::pair<std::string, uint64_t>> output_to;
   Box<SStatementEnum> statement;
-  std::optional<VType> forced_output_type;
+  OptionalBox<VType> forced_output_type;
 
   static SStatement make(SStatementEnum kind);  // `SStatement::new`
   SStatement force_output_type(VType type) &&;
@@ -43,6 +45,8 @@ struct SStatement {
   std::string to_string(const GlobalScriptInfo* info = nullptr) const;
 };
 
+// Every statement pays for the largest kind, so the parts that would make a
+// kind larger than a call (a name and its arguments) are held apart.
 struct SStatementEnum {
   struct Value {
     VData value;
@@ -62,7 +66,7 @@ struct SStatementEnum {
     std::vector<SStatement> args;
   };
   struct FunctionDefinition {
-    std::optional<std::string> name;
+    OptionalBox<std::string> name;
     SFunction function;
   };
   struct Block {
@@ -71,18 +75,18 @@ struct SStatementEnum {
   struct If {
     SStatement condition;
     SStatement then;
-    std::optional<SStatement> otherwise;
+    OptionalBox<SStatement> otherwise;
   };
   struct Loop {
     SStatement body;
   };
   struct For {
-    std::string var;
+    Box<std::string> var;
     SStatement container;
     SStatement body;
   };
   struct Switch {
-    std::string var;
+    Box<std::string> var;
     std::vector<std::pair<VType, SStatement>> cases;
     bool force = false;  // switch!
   };

@@ -11,7 +11,7 @@ namespace velk_test {
 
 CompiledScript compile_script(std::string_view text, script::GlobalScriptInfo info) {
   CompiledScript out;
-  parse::File file(text, "");
+  parse::File file(std::string(text), "");
   testing::internal::CaptureStderr();
   auto block = parse::parse_block_advanced(file, false, false, true, false);
   if (auto* e = std::get_if<parse::ParseError>(&block)) {

@@ -49,7 +49,7 @@ bool wait_for_closed(const std::string& record) {
 
 EntryResult parse_text(std::string_view text, const fs::path& path) {
   EntryResult r;
-  parse::File file(text, path);
+  parse::File file(std::string(text), path);
   testing::internal::CaptureStderr();
   auto outcome = parse::parse(file);
   r.err = testing::internal::GetCapturedStderr();

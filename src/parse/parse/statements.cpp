@@ -155,7 +155,7 @@ HeadResult keyword_if(File& file) {
   if (auto* e = std::get_if<ParseError>(&condition)) return std::move(*e);
   auto then = nested(file);
   if (auto* e = std::get_if<ParseError>(&then)) return std::move(*e);
-  std::optional<SStatement> otherwise;
+  script::OptionalBox<SStatement> otherwise;
   file.skip_whitespaces();
   if (file.rest_starts_with("else ")) {
     for (int i = 0; i < 5; ++i) file.next();
@@ -174,7 +174,8 @@ HeadResult keyword_for(File& file) {
   if (auto* e = std::get_if<ParseError>(&container)) return std::move(*e);
   auto body = nested(file);
   if (auto* e = std::get_if<ParseError>(&body)) return std::move(*e);
-  return head(SStatementEnum::For{std::move(var), std::move(std::get<SStatement>(container)),
+  return head(SStatementEnum::For{script::Box<std::string>(std::move(var)),
+                                  std::move(std::get<SStatement>(container)),
                                   std::move(std::get<SStatement>(body))});
 }
 
@@ -213,7 +214,7 @@ bool close_cases(File& file) {
 }
 
 HeadResult keyword_switch(File& file, bool force) {
-  SStatementEnum::Switch result{open_cases(file, "switch"), {}, force};
+  SStatementEnum::Switch result{script::Box<std::string>(open_cases(file, "switch")), {}, force};
   while (!close_cases(file)) {
     auto type = parse_type_adv(file, false);
     if (auto* e = std::get_if<ParseError>(&type)) return std::move(*e);
@@ -438,7 +439,7 @@ struct ChainDepth {
 
 bool after_dot(const File& file) {
   uint64_t i = file.pos.index;
-  return i > 0 && i - 1 < file.chars.size() && file.chars[i - 1].ch == U'.';
+  return i > 0 && i - 1 < file.char_count() && file.char_at(i - 1) == U'.';
 }
 
 // White space after the statement, an optional ".", and the chain it starts.

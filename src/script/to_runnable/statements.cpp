@@ -117,7 +117,7 @@ Op for_(const S::For& x, GlobalScriptInfo& info, LInfo& scope) {
   VType item = r.container.out().inner_types(info);
   if (item.types.empty()) return fail(Err::ForContainerNotIterable{});
   r.slot = info.new_slot();
-  scope.set_var(x.var, {r.slot, std::move(item)});
+  scope.set_var(*x.var, {r.slot, std::move(item)});
   if (auto e = statement(x.body, info, scope, r.body)) return *e;
   return op(std::move(r));
 }
@@ -185,8 +185,8 @@ VType switch_case_view(const VType& switched, const VType& case_type,
 }
 
 Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
-  const LInfo::Var* v = scope.var(x.var);
-  if (!v) return fail(Err::UndefinedVariable{x.var});
+  const LInfo::Var* v = scope.var(*x.var);
+  if (!v) return fail(Err::UndefinedVariable{*x.var});
   uint64_t slot = v->first;
   VType switched = v->second;
   // Each alternative meets each case: for the action's view of the
@@ -199,13 +199,13 @@ Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
     uint64_t steps = 0;
     VType view = switch_case_view(switched, t, info, steps);
     if (auto e = spend(info, steps)) return std::move(*e);
-    scope.set_type(x.var, std::move(view));
+    scope.set_type(*x.var, std::move(view));
     RStatement a;
     Error e = statement(action, info, scope, a);
     if (e) return *e;
     // Slot too: an action that shadowed the variable declared a slot that
     // holds a value only when that action ran.
-    scope.set_var(x.var, {slot, switched});
+    scope.set_var(*x.var, {slot, switched});
     r.cases.emplace_back(std::move(t), std::move(a));
   }
   if (x.force) {
