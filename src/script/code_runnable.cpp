@@ -109,17 +109,17 @@ std::shared_ptr<const VType> stored_type(VType t) {
 }  // namespace
 
 RStatement RStatementEnum::to(const GlobalScriptInfo& info) && {
-  std::shared_ptr<const VType> op_out = stored_type(out(info));
+  out_ = stored_type(out(info));
   if (auto* b = std::get_if<BuiltinFunctionCall>(&v)) {
     b->binary = builtins::binary_op(b->builtin);
   }
   classify();
   runners_ = runners_for(*this);
-  return RStatement(Box<RStatementEnum>(std::move(*this)), std::move(op_out));
+  return RStatement(Box<RStatementEnum>(std::move(*this)));
 }
 
-RStatement::RStatement(Box<RStatementEnum> op, std::shared_ptr<const VType> op_out)
-    : statement(std::move(op)), statement_out_(std::move(op_out)), runner_(statement->runners_->yielding) {}
+RStatement::RStatement(Box<RStatementEnum> op)
+    : statement(std::move(op)), runner_(statement->runners_->yielding) {}
 
 void RStatement::assign_to(uint64_t slot, uint64_t derefs) {
   output_to = {slot, derefs};
@@ -154,8 +154,8 @@ void RStatementEnum::classify() {
 VType RStatement::out() const {
   if (output_to) return VType::empty_tuple();
   if (forced_output_type) return *forced_output_type;
-  if (!statement_out_) internal_error("the type of a statement the compiler did not build");
-  return *statement_out_;
+  if (!statement->out_) internal_error("the type of a statement the compiler did not build");
+  return *statement->out_;
 }
 
 VType RBlock::out() const {

@@ -13,6 +13,7 @@
 
 #include "script/builtins/builtins.h"
 #include "script/global_info.h"
+#include "script/optional_box.h"
 #include "script/val_data.h"
 #include "script/val_type.h"
 
@@ -48,7 +49,7 @@ struct RStatement {
   // (variable slot, dereference count)
   std::optional<std::pair<uint64_t, uint64_t>> output_to;
   Box<RStatementEnum> statement;
-  std::optional<VType> forced_output_type;
+  OptionalBox<VType> forced_output_type;
 
   // The statement's static type: the empty tuple for an assignment, else
   // the forced type, else the operation's.
@@ -70,15 +71,13 @@ struct RStatement {
 
  private:
   friend struct RStatementEnum;
-  RStatement(Box<RStatementEnum> op, std::shared_ptr<const VType> op_out);
+  explicit RStatement(Box<RStatementEnum> op);
   // The runner of a statement that the compiler has not built: an internal
   // error.
   static VData unfinished(const RStatement& s, VariableTable& table, const GSInfo& info);
   // The runner of this statement as the assignment `assign_to` made it.
   static Runner assigning_runner(const RStatement& s);
 
-  // The operation's static type: many statements have the same one.
-  std::shared_ptr<const VType> statement_out_;
   Runner runner_ = unfinished;
 };
 
@@ -232,6 +231,8 @@ struct RStatementEnum {
 
   static constexpr Runners kUnfinished{unfinished, RStatement::unfinished, RStatement::unfinished};
   const Runners* runners_ = &kUnfinished;  // static, one per kind of operation
+  // The operation's static type: many operations have the same one.
+  std::shared_ptr<const VType> out_;
   Leaf leaf_ = Leaf::None;
   bool pure_ = false;
 };
