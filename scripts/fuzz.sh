@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, with the sanitizers, macro switched
-# off) and runs each briefly with a fixed seed.
+# off; warnings are errors) and runs each briefly with a fixed seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 echo "== fuzz targets =="
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DVELK_SANITIZE=ON -DVELK_FUZZ=ON -DVELK_NO_MACRO=ON \
-  -DVELK_BENCH=OFF >/dev/null
+  -DVELK_BENCH=OFF -DVELK_WERROR=ON >/dev/null
 targets=$(for f in fuzz/*_fuzz.cpp; do basename "$f" .cpp; done)
 # shellcheck disable=SC2086
 cmake --build build/fuzz -j "$jobs" --target $targets

@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine, builds velk and runs every test:
 # an optimised g++ build, a clang build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (with the fuzz targets run briefly), and a
-# clang ThreadSanitizer build of every test.
+# clang ThreadSanitizer build of every test. Warnings are errors in all of
+# them (VELK_WERROR), as this script knows its compilers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,7 +14,7 @@ bash scripts/setup.sh
 export VELK_NU="$root/.nushell/node_modules/@nushell/linux-x64/bin/nu"
 
 echo "== g++ optimised build =="
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
@@ -21,7 +22,7 @@ echo "== clang AddressSanitizer + UndefinedBehaviorSanitizer build =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DVELK_SANITIZE=ON -DVELK_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++-14 -DVELK_SANITIZE=ON -DVELK_BENCH=OFF -DVELK_WERROR=ON >/dev/null
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
@@ -34,7 +35,7 @@ echo "== clang ThreadSanitizer build =="
 # minutes under the sanitizer's lock bookkeeping.
 export TSAN_OPTIONS=halt_on_error=1
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DVELK_TSAN=ON -DVELK_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++-14 -DVELK_TSAN=ON -DVELK_BENCH=OFF -DVELK_WERROR=ON >/dev/null
 cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan -j "$jobs" --output-on-failure -E '^VDataDeep\.'
 

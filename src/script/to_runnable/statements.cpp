@@ -36,7 +36,7 @@ Error statements(const std::vector<SStatement>& in, GlobalScriptInfo& info, LInf
   return std::nullopt;
 }
 
-std::vector<VType> outs(const std::vector<RStatement>& rs, const GlobalScriptInfo& info) {
+std::vector<VType> outs(const std::vector<RStatement>& rs, const GlobalScriptInfo&) {
   std::vector<VType> types;
   types.reserve(rs.size());
   for (const auto& r : rs) types.push_back(r.out());
