@@ -12,6 +12,7 @@
 #include <string>
 
 #include "script/builtins/number_text.h"
+#include "support/case_name.h"
 #include "support/run_script.h"
 
 namespace {
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"format(\"{0}{0}{00}\" \"z\")", "\"zz{00}\""},
         // the number parsers through the built-ins
         Case{"parse_int(\"+7\")", "7"}, Case{"parse_int(\" 1\")", "[]"},
-        Case{"parse_float(\"2.5\")", "2.5"}, Case{"parse_float(\"1e\")", "[]"}));
+        Case{"parse_float(\"2.5\")", "2.5"}, Case{"parse_float(\"1e\")", "[]"}),
+    velk_test::CaseName());
 
 TEST(ConsoleCompile, RejectsBadArguments) {
   for (const char* s : {"format()", "format(1)", "format(\"a\" 2)", "debug()", "to_string()",
@@ -76,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputCase{"println(\"a\")", "a\n"},
                     OutputCase{"debug(5)", "int :: int :: 5\n"},
                     OutputCase{"x: int/string = \"a\"\ndebug(x)", "int/string :: string :: \"a\"\n"},
-                    OutputCase{"debug(1 println(\"never\"))", "int :: int :: 1\n"}));
+                    OutputCase{"debug(1 println(\"never\"))", "int :: int :: 1\n"}),
+    velk_test::CaseName());
 
 // Feeds `input` to standard input for one script run.
 class StdinFeed {

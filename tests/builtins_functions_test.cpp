@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/case_name.h"
 #include "support/run_script.h"
 
 namespace {
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"f = (a int/string) a\nx: int/string = \"s\"\ndebug(run(f x))", "[]",
              UNCHECKED UNCHECKED "int/string :: string :: \"s\"\n"},
         Case{"f = (a [int/string ...]) len(a)\nx = [1 2 ...]\ndebug(run(f x))", "[]",
-             UNCHECKED UNCHECKED "int :: int :: 2\n"}));
+             UNCHECKED UNCHECKED "int :: int :: 2\n"}),
+    velk_test::CaseName());
 
 TEST(FunctionsCompile, RejectsAndWarnsFirst) {
   EXPECT_FALSE(compile_script("y = [1 \"a\"]\nassume1(y)").script);

@@ -13,6 +13,7 @@
 
 #include "script/builtins/os.h"
 #include "script/utf8.h"
+#include "support/case_name.h"
 #include "support/run_script.h"
 
 namespace {
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"run_command_get_bytes(\"printf\" [\"\\\\377A\" ...])", "[0 [255 65 ...] [...]]"},
         Case{"run_command(\"/no/such/program\")", "Err: \"No such file or directory (os error 2)\""},
         Case{"fs_read(\"/no/such/file\")", "Err: \"No such file or directory (os error 2)\""},
-        Case{"fs_list(\"/no/such/dir\")", "Err: \"No such file or directory (os error 2)\""}));
+        Case{"fs_list(\"/no/such/dir\")", "Err: \"No such file or directory (os error 2)\""}),
+    velk_test::CaseName());
 
 // The pause each argument asks for, without sleeping it: nothing shortens a
 // pause the platform can hold.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "script/fatal.h"
+#include "support/case_name.h"
 #include "support/run_script.h"
 
 namespace {
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
              "p = [thread(pusher &l) thread(pusher &l) thread(pusher &l) thread(pusher &l)]\n"
              "q = thread(reader &l)\n"
              "for t p { await(t) [] }\n[len(l) await(q)]",
-             "[8100 0]"}));
+             "[8100 0]"}),
+    velk_test::CaseName());
 
 TEST(ThreadTypes, ResultTypeFollowsTheArguments) {
   auto r = run_script(

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "script/to_runnable.h"
+#include "support/case_name.h"
 #include "support/run_script.h"
 
 namespace {
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"{ y = 1 } y", "Cannot use variable \"y\" as it isn't defined (yet?)."},
         ErrorCase{"for i 3 { z = i } i", "Cannot use variable \"i\" as it isn't defined (yet?)."},
         ErrorCase{"for i 3 { z = i } z", "Cannot use variable \"z\" as it isn't defined (yet?)."},
-        ErrorCase{"fn f() y y = 1", "Cannot use variable \"y\" as it isn't defined (yet?)."}));
+        ErrorCase{"fn f() y y = 1", "Cannot use variable \"y\" as it isn't defined (yet?)."}),
+    velk_test::CaseName());
 
 TEST(CompileError, MainFunctionWrongInput) {
   const char* message = "Main function had the wrong input. This is a bug and should never happen.";
@@ -152,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "WARN: Match condition with return type 0(string) never returns a match and "
                     "will be ignored entirely. Note: this also skips type-checking for the action "
                     "part of this match arm because the success type is not known.\n"},
-        WarningCase{"x = 1 y = if true [] else [1] match x { y x }", ""}));
+        WarningCase{"x = 1 y = if true [] else [1] match x { y x }", ""}),
+    velk_test::CaseName());
 
 TEST(CompileError, NestedDefinitionsStopAtTheWorkLimit) {
   // Each level compiles the one inside it twice: 2^41 compiles of the body.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/case_name.h"
 #include "support/run_script.h"
 
 namespace {
@@ -28,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ValueCase{"", "[]"}, ValueCase{"x = 1", "[]"}, ValueCase{"x = 1 x", "1"},
                     ValueCase{"args", "[...]"}, ValueCase{"x = 1 x = add(x 1) x", "2"},
                     ValueCase{"[1 \"a\" [] ...]", "[1 \"a\" [] ...]"},
-                    ValueCase{"{}", "[]"}, ValueCase{"t = [1 [2 3]] t.1 .0", "2"}));
+                    ValueCase{"{}", "[]"}, ValueCase{"t = [1 [2 3]] t.1 .0", "2"}),
+    velk_test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Scopes, ScriptValue,
@@ -45,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A later definition replaces the name for calls compiled after it.
         ValueCase{"fn f() 1 a = f() fn f() 2 [a f()]", "[1 2]"},
         // A script function hides a built-in of the same name.
-        ValueCase{"a = add(1 2) fn add(a int b int) 0 [a add(1 2)]", "[3 0]"}));
+        ValueCase{"a = add(1 2) fn add(a int b int) 0 [a add(1 2)]", "[3 0]"}),
+    velk_test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Control, ScriptValue,
@@ -71,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The loop variable's slot outside is untouched; other writes are seen.
         ValueCase{"i = 9 last = 0 for i 3 last = i [i last]", "[9 2]"},
         // Every pass has a cell of its own: references keep their pass's item.
-        ValueCase{"l: [&int ...] = [...] for i 3 push(&l &i) l", "[&0 &1 &2 ...]"}));
+        ValueCase{"l: [&int ...] = [...] for i 3 push(&l &i) l", "[&0 &1 &2 ...]"}),
+    velk_test::CaseName());
 
 // Arguments read where they stand give what copies give: an argument that
 // runs after a variable was read, and changes it, does not change what the
@@ -91,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "[[2] [1]]"},
                     ValueCase{"l = [1 2 ...] v = get(l 0) r = &v v = get(l 1) clone(r)", "[2]"},
                     ValueCase{"l = [1 2 ...] v = get(l 0) v = get(l 5) u = v v = get(l 1) [u v]",
-                              "[[] [2]]"}));
+                              "[[] [2]]"}),
+    velk_test::CaseName());
 
 // A text that grows by `x = add(x t)` is the same whether it grows in place
 // or not: other holders of the old text, references to the variable and
@@ -105,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{"s = \"ab\" s = add(s s) s = add(s to_string(len(s))) s",
                               "\"abab4\""},
                     ValueCase{"s = \"a\" s = add(s { s = \"q\" \"y\" }) s", "\"ay\""},
-                    ValueCase{"n = 1 n = add(n 2) n", "3"}));
+                    ValueCase{"n = 1 n = add(n 2) n", "3"}),
+    velk_test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     SwitchMatch, ScriptValue,
@@ -132,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A value that fits the view is stored in the variable itself.
         ValueCase{"x = if true 1 else \"t\" switch x { int/string/bool x = \"s\" } x", "\"s\""},
         ValueCase{"x = 0 match x { [5] x = \"s\" } x", "0"},
-        ValueCase{"x = 0 match x { false 1 [5] x = \"s\" } add(x 1)", "1"}));
+        ValueCase{"x = 0 match x { false 1 [5] x = \"s\" } add(x 1)", "1"}),
+    velk_test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     References, ScriptValue,
@@ -140,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{"x = [1 ...] push(&x 2) x", "[1 2 ...]"},
                     ValueCase{"x = 1 y = &x z = &y **z = 3 x", "3"},
                     // A reference taken to the loop variable keeps that pass's cell.
-                    ValueCase{"r = &args for i 3 { r = &i } r", "&[...]"}));
+                    ValueCase{"r = &args for i 3 { r = &i } r", "&[...]"}),
+    velk_test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Order, ScriptValue,
@@ -149,14 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"fn f(a int b int) a f(1 f(2 3))", "2"},
         // The inner call overwrote a (2) after the outer call had stored 1.
         ValueCase{"fn f(a int b int) add(mul(a 10) b) f(1 f(2 3))", "43"},
-        ValueCase{"x = 1 x = [x add(x 1)] x", "[1 2]"}));
+        ValueCase{"x = 1 x = [x add(x 1)] x", "[1 2]"}),
+    velk_test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Mends, ScriptValue,
     testing::Values(
         // Custom-type names are found however they are written.
         ValueCase{"type Point [int int] p: Point = [1 2] q: point = p q.1", "2"},
-        ValueCase{"type Point [int int] fn f(p POINT) p.0 f([3 4])", "3"}));
+        ValueCase{"type Point [int int] fn f(p POINT) p.0 f([3 4])", "3"}),
+    velk_test::CaseName());
 
 struct TypeCase {
   const char* script;
@@ -207,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An argument that only fits a parameter alternative selects it.
         TypeCase{"fn f(l [int/string ...]) 1 f([1 ...])", "int"},
         TypeCase{"type Num int fn f(n Num) 1 x: Num = 1 f(x)", "int"},
-        TypeCase{"type Num int fn f(n Num) \"s\" f(5)", "string"}));
+        TypeCase{"type Num int fn f(n Num) \"s\" f(5)", "string"}),
+    velk_test::CaseName());
 
 }  // namespace

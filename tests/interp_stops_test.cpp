@@ -2,6 +2,7 @@
 // behaviour; runs that can go on do.
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/run_script.h"
 
 namespace {
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "stack overflow: too many nested calls"},
         // On a script thread the stop ends the thread; awaiting it stops the waiter.
         StopCase{"f = () 0 f = () run(f) await(thread(f))",
-                 "stack overflow: too many nested calls"}));
+                 "stack overflow: too many nested calls"}),
+    velk_test::CaseName());
 
 TEST(NoStop, ForOverValuesWithoutItemsRunsNoPass) {
   // int/float admits the loop; a float has no items.

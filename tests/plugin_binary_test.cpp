@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/case_name.h"
 #include "support/plugin_client.h"
 
 namespace velk_test {
@@ -144,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
              call_request({nu_string("1"), nu_list({nu_string("a", 31, 32), nu_int(2, 33, 34)},
                                                    30, 35)},
                           true),
-             "labeled: Can't convert to string | can't convert string to int | 33..34"}));
+             "labeled: Can't convert to string | can't convert string to int | 33..34"}),
+    velk_test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Values, PluginAnswers,
@@ -179,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                        false),
              "\"end\""},
         Case{"pipeline_input_is_ignored",
-             call_request({nu_string("7")}, true, nu_list({nu_int(1)}, 0, 3)), "7"}));
+             call_request({nu_string("7")}, true, nu_list({nu_int(1)}, 0, 3)), "7"}),
+    velk_test::CaseName());
 
 const std::string kDeepList = "type n []/[n]\nx: n = []\nfor i ";
 
@@ -194,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
              "error IncorrectValue \"" + kTooDeepMessage + "\""},
         Case{"enum_variants_too_deep",
              velk_call("type e []/V(e)\nx: e = []\nfor i 511 x = V: x\nx", true),
-             "error IncorrectValue \"" + kTooDeepMessage + "\""}));
+             "error IncorrectValue \"" + kTooDeepMessage + "\""}),
+    velk_test::CaseName());
 
 std::string example(const std::string& name) {
   return std::string(VELK_SOURCE_DIR) + "/examples/" + name;
@@ -219,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
              "[\"a text\", \"first argument: x\"]"},
         Case{"compile_error", velk_call(example("compile_error.velk"), false),
              "error IncorrectValue \"Couldn't compile velk, error: failed to compile: Wrong "
-             "arguments for builtin function \\\"add\\\": int string.\""}));
+             "arguments for builtin function \\\"add\\\": int string.\""}),
+    velk_test::CaseName());
 
 // Bytes that are no request (or not a whole one) get Nushell's decode-error
 // answer, never a crash or a hang.
