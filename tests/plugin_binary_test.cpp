@@ -314,8 +314,9 @@ TEST(PluginBinary, FatalStopEndsWithoutAnAnswer) {
 
 // How deep a script recursion gets under a stack limit (in KiB, or
 // "unlimited") before the guard stops it; nothing when this process may not
-// set the limit. Every level writes its depth on a line of its own.
-std::optional<int> depth_reached(const std::string& limit) {
+// set the limit. Every level writes its depth on a line of its own. (Not
+// used under ThreadSanitizer, whose build skips the test.)
+[[maybe_unused]] std::optional<int> depth_reached(const std::string& limit) {
   rlimit rl{};
   if (::getrlimit(RLIMIT_STACK, &rl) != 0) return std::nullopt;
   if (rl.rlim_max != RLIM_INFINITY &&
