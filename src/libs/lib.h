@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "script/limits.h"
 #include "libs/pipe_io.h"
 #include "script/val_data.h"
 #include "script/val_type.h"
@@ -43,10 +44,8 @@ struct LaunchError {
   std::string to_string() const;
 };
 
-// A call can name only functions 0 to 255: the number is one byte.
-inline constexpr size_t kMaxLibFunctions = 256;
-// The most bytes one handshake line may hold.
-inline constexpr size_t kHandshakeLineLimit = size_t{1} << 20;
+using script::kHandshakeLineLimit;  // script/limits.h
+using script::kMaxLibFunctions;
 
 class Lib {
  public:

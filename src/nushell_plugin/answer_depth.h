@@ -5,16 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "script/limits.h"
+
 namespace nushell_plugin {
 
-// Nushell 0.80 decodes an answer with rmp-serde 1.1.1. Its decoder starts
-// with a depth budget of 1024, spends one on entering each MessagePack array
-// (empty or not) and fails with "depth limit exceeded" when the budget runs
-// out; the one-entry maps that name an enum variant are read without
-// spending any. So an answer may nest at most 1023 arrays. Measured with
-// Nushell 0.80.0: 511 nested empty lists decode, 512 do not; an int in 510
-// nested lists decodes, in 511 it does not.
-inline constexpr int kMaxAnswerDepth = 1023;
+using script::kMaxAnswerDepth;  // Nushell's limit, script/limits.h
 
 // Follows the containers of a MessagePack stream while it is written and
 // keeps the deepest nesting of arrays reached. Every piece written must be

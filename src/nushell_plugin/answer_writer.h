@@ -16,14 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "script/limits.h"
 #include "nushell_plugin/answer_depth.h"
 #include "nushell_plugin/nu_value.h"
 
 namespace nushell_plugin {
 
-// MessagePack's length fields hold 32 bits: a text of more bytes, or an
-// array of more elements, cannot be written.
-inline constexpr uint64_t kMaxMsgpackLength = UINT32_MAX;
+using script::kMaxMsgpackLength;  // script/limits.h
 constexpr bool fits_msgpack_length(uint64_t n) { return n <= kMaxMsgpackLength; }
 
 // The bytes of an answer, kept in chunks: a large answer grows without

@@ -8,11 +8,13 @@
 #include <string>
 #include <variant>
 
+#include "script/limits.h"
+
 namespace nushell_plugin {
 
-// Bounds of one message: its total size and its nesting depth.
-inline constexpr size_t kMaxMessageBytes = 64u << 20;
-inline constexpr size_t kMaxMessageDepth = 512;
+// Bounds of one message (script/limits.h).
+using script::kMaxMessageBytes;
+using script::kMaxMessageDepth;
 
 // Reads up to `n` bytes into `buf`; returns how many, 0 at the end of input.
 using ByteSource = std::function<size_t(char* buf, size_t n)>;

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "script/limits.h"
 #include "parse/file.h"
 #include "script/code_macro.h"
 #include "script/code_parsed.h"
@@ -49,7 +50,7 @@ struct ParseErrors {
     script::MacroError error;
   };
   // Kinds of this implementation, after the fourteen above.
-  // Statements or types nested deeper than kMaxNesting levels.
+  // Statements or types nested deeper than kMaxSourceNesting levels.
   struct NestingTooDeep {};
   // A function type whose signatures would exceed kMaxSignatureNodes.
   struct FunctionTypeTooLarge {};
@@ -63,10 +64,8 @@ struct ParseErrors {
   Variant v;
 };
 
-// Deepest nesting of statements, chain links and types the parser accepts.
-inline constexpr uint64_t kMaxNesting = 256;
-// Most type nodes one function-type group may expand into.
-inline constexpr uint64_t kMaxSignatureNodes = 10000;
+using script::kMaxSignatureNodes;  // script/limits.h
+using script::kMaxSourceNesting;
 
 // A further line printed after an error's location, optionally positioned.
 struct ParseErrorContext {
@@ -98,19 +97,19 @@ template <typename T>
 using ParseResult = std::variant<T, ParseError>;
 
 // Counts one level of nesting on `file` while it lives.
-class NestingGuard {
+class SourceNestingGuard {
  public:
-  explicit NestingGuard(File& file) : file_(file) {
+  explicit SourceNestingGuard(File& file) : file_(file) {
     ++file_.depth;
     if (file_.depth > file_.peak) file_.peak = file_.depth;
   }
-  ~NestingGuard() { --file_.depth; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
+  ~SourceNestingGuard() { --file_.depth; }
+  SourceNestingGuard(const SourceNestingGuard&) = delete;
+  SourceNestingGuard& operator=(const SourceNestingGuard&) = delete;
 
-  // The error to return when the level is beyond kMaxNesting, if it is.
+  // The error to return when the level is beyond kMaxSourceNesting, if it is.
   std::optional<ParseError> check() const {
-    if (file_.depth <= kMaxNesting) return std::nullopt;
+    if (file_.depth <= kMaxSourceNesting) return std::nullopt;
     return ParseError::make(ParseErrors::NestingTooDeep{}, file_.pos);
   }
 

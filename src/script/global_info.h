@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "script/limits.h"
 #include "script/val_type.h"
 
 namespace libs {
@@ -44,10 +45,6 @@ struct GlobalScriptInfo {
   uint64_t new_slot() { return var_count++; }
 };
 
-// The type rules expand a custom type into its declaration, which may name
-// another custom type, and so on: a chain as long as the script. Expansions
-// nested deeper than this stop the run instead of exhausting the stack.
-inline constexpr size_t kMaxCustomTypeDepth = 256;
 // Stops with "custom types nested too deeply" once `depth` expansions are
 // already under way.
 void check_custom_type_depth(size_t depth);

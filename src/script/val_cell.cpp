@@ -89,17 +89,17 @@ void CellPath::leave() {
   if (e.entered) unlock_cell(*e.cell, e.locked);
 }
 
-// ---- NestingGuard ----
+// ---- ValueNestingGuard ----
 
-NestingGuard::NestingGuard() {
-  if (++nesting > kMaxNesting) {
+ValueNestingGuard::ValueNestingGuard() {
+  if (++nesting > kMaxValueNesting) {
     --nesting;
     fatal_stop("value nested too deeply");
   }
 }
 
-NestingGuard::~NestingGuard() { --nesting; }
+ValueNestingGuard::~ValueNestingGuard() { --nesting; }
 
-int NestingGuard::remaining() { return kMaxNesting - nesting; }
+int ValueNestingGuard::remaining() { return kMaxValueNesting - nesting; }
 
 }  // namespace script

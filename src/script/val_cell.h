@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "script/limits.h"
 #include "script/val_data.h"
 
 namespace script {
@@ -41,17 +42,16 @@ class CellPath {
 // Bounds the recursion of the value operations that build recursive results
 // (the single type of a value): past the bound the run stops with "value
 // nested too deeply" well before the stack could overflow.
-class NestingGuard {
+class ValueNestingGuard {
  public:
-  NestingGuard();
-  ~NestingGuard();
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
+  ValueNestingGuard();
+  ~ValueNestingGuard();
+  ValueNestingGuard(const ValueNestingGuard&) = delete;
+  ValueNestingGuard& operator=(const ValueNestingGuard&) = delete;
 
   // Levels left before the bound.
   static int remaining();
 };
 
-inline constexpr int kMaxNesting = 2000;
 
 }  // namespace script

@@ -346,7 +346,7 @@ bool deeper_than(const VType& t, int limit) {
 VSingleType single_type(const VData& v, CellPath& path) {
   using S = VSingleType;
   using E = VDataEnum;
-  NestingGuard guard;
+  ValueNestingGuard guard;
   switch (v.kind()) {
     case VData::Kind::Bool: return S::Bool{};
     case VData::Kind::Int: return S::Int{};
@@ -363,7 +363,7 @@ VSingleType single_type(const VData& v, CellPath& path) {
       // A list's element type comes from the types of values built before
       // it (`x = [x ...]` in a loop), so it is bounded like them.
       const VType& element = v.as<E::List>()->element_type;
-      if (deeper_than(element, NestingGuard::remaining())) fatal_stop("value nested too deeply");
+      if (deeper_than(element, ValueNestingGuard::remaining())) fatal_stop("value nested too deeply");
       return S::List{element};
     }
     case VData::Kind::Function: {

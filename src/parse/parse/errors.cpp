@@ -62,7 +62,7 @@ struct MessagePrinter {
   }
   void operator()(const ParseErrors::NestingTooDeep&) {
     out += "statements or types are nested too deeply (more than ";
-    out += std::to_string(kMaxNesting);
+    out += std::to_string(kMaxSourceNesting);
     out += " levels).";
   }
   void operator()(const ParseErrors::FunctionTypeTooLarge&) {

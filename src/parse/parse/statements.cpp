@@ -457,7 +457,7 @@ Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, ui
   // read, a link's own, or the last character of a float such as "1.".
   for (uint64_t n = 1; after_dot(file); ++n) {
     depth.add();
-    if (file.depth > kMaxNesting) return ParseError::make(ParseErrors::NestingTooDeep{}, file.pos);
+    if (file.depth > kMaxSourceNesting) return ParseError::make(ParseErrors::NestingTooDeep{}, file.pos);
     FilePosition link_start = file.pos;
     file.peak = file.depth;
     auto link = statement(file, true);
@@ -466,7 +466,7 @@ Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, ui
     // down under the new node.
     height = std::max(height, file.peak - file.depth) + 1;
     file.peak = level + height;
-    if (file.peak > kMaxNesting) return ParseError::make(ParseErrors::NestingTooDeep{}, file.pos);
+    if (file.peak > kMaxSourceNesting) return ParseError::make(ParseErrors::NestingTooDeep{}, file.pos);
     auto& kind = std::get<SStatement>(link).statement->v;
     std::optional<ParseErrors::Variant> failure;
     if (auto* value = std::get_if<SStatementEnum::Value>(&kind)) {
@@ -499,7 +499,7 @@ Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, ui
 }
 
 Result statement(File& file, bool in_chain) {
-  NestingGuard guard(file);
+  SourceNestingGuard guard(file);
   if (auto e = guard.check()) return std::move(*e);
   const uint64_t level = file.depth;
   const uint64_t outer_peak = file.peak;

@@ -216,7 +216,7 @@ ParseResult<TypeRead> parse_type_adv(File& file, bool in_args) {
 }
 
 ParseResult<SingleTypeRead> parse_single_type_adv(File& file, bool in_args) {
-  NestingGuard guard(file);
+  SourceNestingGuard guard(file);
   if (auto e = guard.check()) return std::move(*e);
   file.skip_whitespaces();
   FilePosition start = file.pos;

@@ -7,17 +7,14 @@
 
 #include <cstdint>
 
+#include "script/limits.h"
 #include "script/global_info.h"
 #include "script/to_runnable.h"
 
 namespace script::to_runnable {
 
-// Units of work: one per statement and per block compiled, one per
-// parameter for each trial compile of a function body, one per alternative
-// and case of each switch, and one per pair of single types compared for a
-// switch action's view of its variable.
-inline constexpr uint64_t kMaxCompileWork = uint64_t{1} << 20;
-inline constexpr uint64_t kMaxVariableSlots = uint64_t{1} << 20;
+using script::kMaxCompileWork;  // script/limits.h
+using script::kMaxVariableSlots;
 
 // Starts counting for a new compile on this thread.
 void reset_budget();
