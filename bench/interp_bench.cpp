@@ -1,7 +1,8 @@
 // The interpreter on plain workloads, each at two sizes so the growth shows:
 // a counting loop, a list built with push, nested script-function calls, a
-// list read with a branch, a text grown a piece at a time, and the counting
-// loop once a script thread exists (cells locked, counts atomic).
+// list read with a branch, a text grown a piece at a time, a `for` over the
+// characters of a text, and the counting loop once a script thread exists
+// (cells locked, counts atomic).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -50,6 +51,19 @@ void BM_TextGrowth(benchmark::State& state) {
   run(state, "s = \"\" for i " + std::to_string(state.range(0)) + " s = add(s \"x\") len(s)");
 }
 BENCHMARK(BM_TextGrowth)->Arg(1000)->Arg(100000);
+
+// A text literal of `chars` characters, one to four bytes each.
+std::string mixed_text(int64_t chars) {
+  static const char* const kChars[] = {"a", "\u00e9", "\u20ac", "\U0001F600"};
+  std::string text = "\"";
+  for (int64_t i = 0; i < chars; ++i) text += kChars[i % 4];
+  return text + "\"";
+}
+
+void BM_ForOverText(benchmark::State& state) {
+  run(state, "n = 0 for c " + mixed_text(state.range(0)) + " n = add(n 1) n");
+}
+BENCHMARK(BM_ForOverText)->Arg(1000)->Arg(100000);
 
 // Registered last: once a script thread has started, every later run of
 // this process locks its cells and counts atomically.
