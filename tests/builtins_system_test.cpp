@@ -199,4 +199,17 @@ TEST(Utf8, MaximalSubparts) {
   EXPECT_EQ(decode_utf8_lossy("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
 }
 
+// Texts are valid UTF-8, but a step over broken bytes must still stay inside.
+TEST(Utf8, CharStepsStayInsideTheText) {
+  const std::string_view text = "h\xC3\xA9\xF0\x9F\x98\x80!";
+  EXPECT_EQ(script::char_count(text), 4u);
+  EXPECT_EQ(script::char_len(text, 3), 4u);
+  EXPECT_EQ(script::advance_chars(text, 1, 2), 7u);
+  EXPECT_EQ(script::advance_chars(text, 0, 9), text.size());
+  EXPECT_EQ(script::char_before(text, 7), 3u);
+  EXPECT_EQ(script::char_len("\xF0\x9F", 0), 2u);  // cut short
+  EXPECT_EQ(script::char_len("\xFF", 0), 1u);
+  EXPECT_EQ(script::char_before("\x80\x80", 2), 0u);
+}
+
 }  // namespace

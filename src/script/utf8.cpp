@@ -102,18 +102,15 @@ std::string_view trim_white_space(std::string_view text) {
                               static_cast<utf8proc_ssize_t>(len), &c);
     return n > 0 && static_cast<size_t>(n) == len && is_white_space(static_cast<char32_t>(c));
   };
-  auto is_continuation = [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; };
   size_t begin = 0;
   while (begin < text.size()) {
-    size_t len = 1;
-    while (begin + len < text.size() && is_continuation(text[begin + len])) ++len;
+    size_t len = char_len(text, begin);
     if (!white_at(begin, len)) break;
     begin += len;
   }
   size_t end = text.size();
   while (end > begin) {
-    size_t start = end - 1;
-    while (start > begin && is_continuation(text[start])) --start;
+    size_t start = char_before(text, end);
     if (!white_at(start, end - start)) break;
     end = start;
   }

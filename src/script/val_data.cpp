@@ -5,6 +5,7 @@
 
 #include "script/code_runnable.h"
 #include "script/fatal.h"
+#include "script/utf8.h"
 #include "script/val_cell.h"
 
 namespace script {
@@ -402,24 +403,11 @@ VSingleType VData::out_single() const {
 
 namespace {
 
-// Byte range of character `i` of a UTF-8 text; a character starts at every
-// byte that is not a continuation byte.
+// Character `i` of a text.
 std::optional<std::string> nth_char(const std::string& text, uint64_t i) {
-  auto is_start = [](unsigned char c) { return (c & 0xC0) != 0x80; };
-  size_t pos = 0;
-  uint64_t seen = 0;
-  while (pos < text.size()) {
-    if (is_start(static_cast<unsigned char>(text[pos]))) {
-      if (seen == i) {
-        size_t end = pos + 1;
-        while (end < text.size() && !is_start(static_cast<unsigned char>(text[end]))) ++end;
-        return text.substr(pos, end - pos);
-      }
-      ++seen;
-    }
-    ++pos;
-  }
-  return std::nullopt;
+  const size_t at = advance_chars(text, 0, i);
+  if (at == text.size()) return std::nullopt;
+  return text.substr(at, char_len(text, at));
 }
 
 }  // namespace

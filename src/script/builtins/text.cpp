@@ -33,28 +33,6 @@ bool all_fit(const std::vector<VType>& args, const VType& t, const GlobalScriptI
   return true;
 }
 
-// ---- UTF-8 ----
-
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The number of characters in `text`.
-uint64_t char_count(std::string_view text) {
-  uint64_t n = 0;
-  for (char c : text) n += is_continuation(c) ? 0 : 1;
-  return n;
-}
-
-// The byte offset of the character `chars` characters after byte `from`,
-// or the end of the text.
-size_t advance_chars(std::string_view text, size_t from, uint64_t chars) {
-  size_t pos = from;
-  for (; chars > 0 && pos < text.size(); --chars) {
-    ++pos;
-    while (pos < text.size() && is_continuation(text[pos])) ++pos;
-  }
-  return pos;
-}
-
 std::string substring(std::string_view text, int64_t start, std::optional<int64_t> end) {
   const uint64_t first = start < 0 ? 0 : static_cast<uint64_t>(start);
   const size_t begin = advance_chars(text, 0, first);

@@ -8,6 +8,7 @@
 #include "script/stack_guard.h"
 #include "script/fatal.h"
 #include "script/overload.h"
+#include "script/utf8.h"
 
 namespace script {
 
@@ -63,14 +64,6 @@ VData run_lib_call(const E::LibFunctionCall& x, VariableTable& table, const GSIn
     internal_error("library index outside the script's libraries");
   }
   return info->libs[x.lib]->call(x.function, args);
-}
-
-// Decodes the UTF-8 character at `i` and returns its length (1 for a byte
-// that starts no character, so a broken text still advances).
-size_t char_len(const std::string& s, size_t i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  return std::min(n, s.size() - i);
 }
 
 // The loop variable's slot while a `for` runs: it holds the loop's own
