@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "libs/number_line.h"
-#include "parse/file.h"
 #include "script/utf8.h"
 
 namespace libs {
@@ -175,7 +174,7 @@ class Reader {
       }
       default: {
         std::string c;
-        parse::append_utf8(c, tag);
+        script::append_utf8(c, tag);
         fail("not yet implemented: data_from_bytes: found '" + c + "'.");
         return std::nullopt;
       }
