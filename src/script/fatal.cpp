@@ -11,6 +11,12 @@ namespace script {
 namespace {
 thread_local bool script_thread = false;
 std::mutex stderr_mutex;
+
+std::string with_unassigned_hint(std::string_view what) {
+  std::string message(what);
+  message += " (was a variable read before any assignment reached it?)";
+  return message;
+}
 }  // namespace
 
 void mark_script_thread() { script_thread = true; }
@@ -56,6 +62,12 @@ void internal_error(std::string_view detail) {
     message += detail;
   }
   fatal_stop(message);
+}
+
+void unassigned_stop(std::string_view what) { fatal_stop(with_unassigned_hint(what)); }
+
+void unassigned_internal_error(std::string_view what) {
+  internal_error(with_unassigned_hint(what));
 }
 
 }  // namespace script

@@ -30,6 +30,14 @@ bool on_script_thread();
 // ": " and `detail` when one is given.
 [[noreturn]] void internal_error(std::string_view detail = {});
 
+// Stops for a value whose kind its static type rules out. The compiler
+// admits one only where a variable that no assignment has reached yet is
+// read (it still holds the empty tuple), so the message says so: `what`,
+// then " (was a variable read before any assignment reached it?)".
+[[noreturn]] void unassigned_stop(std::string_view what);
+// The same as an internal error, whose prefix comes first.
+[[noreturn]] void unassigned_internal_error(std::string_view what);
+
 // Writes one whole text to standard error as one unit, so that texts of
 // different threads never interleave.
 void write_stderr(std::string_view text);

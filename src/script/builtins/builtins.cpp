@@ -126,8 +126,7 @@ void wrong_kind(BuiltinFunction f, std::string_view check) {
   std::string detail(name(f));
   detail += ' ';
   detail += check;
-  detail += " (was a variable read before any assignment reached it?)";
-  internal_error(detail);
+  unassigned_internal_error(detail);
 }
 
 void expect_args(BuiltinFunction f, const std::vector<RStatement>& args, size_t count) {

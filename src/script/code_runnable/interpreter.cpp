@@ -16,15 +16,6 @@ namespace {
 
 using E = RStatementEnum;
 
-// A value whose kind does not fit its static type; the compiler admits this
-// only for a variable that no assignment has reached yet.
-[[noreturn]] void unassigned_stop(std::string_view what) {
-  std::string msg(what);
-  msg += " (was a variable read before any assignment reached it?)";
-  fatal_stop(msg);
-}
-
-
 // The interpreter holds no cell while a statement runs, so its reads and
 // stores never meet a cell this thread holds.
 inline VData read(VariableCell& cell) { return read_value(cell); }
