@@ -8,33 +8,17 @@
 
 namespace libs {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-void UniqueFd::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 std::optional<std::string> PipeWriter::write_all(std::string_view bytes) {
   if (!fd_.valid()) return std::string("the pipe is closed");
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::string(std::strerror(errno));
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
+  if (std::optional<int> err = script::write_all(fd_.get(), bytes)) {
+    return std::string(std::strerror(*err));
   }
   return std::nullopt;
 }
 
-BufferedReader::BufferedReader(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(kBufferSize); }
+BufferedReader::BufferedReader(script::UniqueFd fd) : fd_(std::move(fd)) {
+  buffer_.reserve(kBufferSize);
+}
 
 BufferedReader BufferedReader::over_bytes(std::string bytes) {
   BufferedReader r;

@@ -9,44 +9,22 @@
 #include <string>
 #include <string_view>
 
+#include "script/fd.h"
+
 namespace libs {
-
-// Owns one file descriptor and closes it when released.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset();
-
- private:
-  int fd_ = -1;
-};
 
 // Writes go straight to the pipe; a short write is continued until every
 // byte is out. SIGPIPE is ignored by the plugin, so a closed reader shows up
 // here as EPIPE.
 class PipeWriter {
  public:
-  explicit PipeWriter(UniqueFd fd) : fd_(std::move(fd)) {}
+  explicit PipeWriter(script::UniqueFd fd) : fd_(std::move(fd)) {}
 
   // Empty on success, otherwise the operating system's description.
   std::optional<std::string> write_all(std::string_view bytes);
 
  private:
-  UniqueFd fd_;
+  script::UniqueFd fd_;
 };
 
 // The outcome of a read that can meet the end of the output or an error.
@@ -58,7 +36,7 @@ class BufferedReader {
  public:
   static constexpr size_t kBufferSize = 8192;
 
-  explicit BufferedReader(UniqueFd fd);
+  explicit BufferedReader(script::UniqueFd fd);
   static BufferedReader over_bytes(std::string bytes);
 
   // One byte into `out`.
@@ -80,7 +58,7 @@ class BufferedReader {
   // Refills an empty buffer; false at the end of the output or on an error.
   bool fill(ReadStatus& status);
 
-  UniqueFd fd_;
+  script::UniqueFd fd_;
   std::string memory_;  // the bytes of a reader over memory
   bool from_memory_ = false;
   std::string buffer_;

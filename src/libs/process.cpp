@@ -16,16 +16,16 @@ namespace {
 
 // A pipe whose ends sit above the standard descriptors, so that dup2 onto 0
 // and 1 in the child always makes a fresh descriptor without close-on-exec.
-int make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
+int make_pipe(script::UniqueFd& read_end, script::UniqueFd& write_end) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  read_end = UniqueFd(fds[0]);
-  write_end = UniqueFd(fds[1]);
-  for (UniqueFd* end : {&read_end, &write_end}) {
+  read_end = script::UniqueFd(fds[0]);
+  write_end = script::UniqueFd(fds[1]);
+  for (script::UniqueFd* end : {&read_end, &write_end}) {
     if (end->get() > STDERR_FILENO) continue;
     int moved = ::fcntl(end->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     if (moved < 0) return errno;
-    *end = UniqueFd(moved);
+    *end = script::UniqueFd(moved);
   }
   return 0;
 }
@@ -49,7 +49,7 @@ struct SpawnSetup {
 
 std::variant<SpawnedChild, int> spawn_piped(const std::filesystem::path& program,
                                             const std::optional<std::filesystem::path>& cwd) {
-  UniqueFd in_read, in_write, out_read, out_write;
+  script::UniqueFd in_read, in_write, out_read, out_write;
   if (int err = make_pipe(in_read, in_write)) return err;
   if (int err = make_pipe(out_read, out_write)) return err;
 

@@ -15,8 +15,8 @@ namespace libs {
 
 struct SpawnedChild {
   pid_t pid = -1;
-  UniqueFd stdin_fd;   // the parent's writing end of the child's input
-  UniqueFd stdout_fd;  // the parent's reading end of the child's output
+  script::UniqueFd stdin_fd;   // the parent's writing end of the child's input
+  script::UniqueFd stdout_fd;  // the parent's reading end of the child's output
 };
 
 // Starts `program` without arguments and with the inherited environment.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,22 +12,10 @@
 #include "nushell_plugin/message_reader.h"
 #include "nushell_plugin/response.h"
 #include "script/fatal.h"
+#include "script/fd.h"
 
 namespace nushell_plugin {
 namespace {
-
-// Writes all of `bytes`; false when the reader has gone (or another error).
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 // Keeps standard output for the protocol alone: the protocol gets its own
 // descriptor (not inherited by child processes), and whatever else writes to
@@ -72,7 +59,8 @@ int serve_plugin(Plugin& plugin, int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      write_all(STDOUT_FILENO, help_text(plugin.signature()));
+      // Whoever asked for the help may have gone; nothing is left to do then.
+      (void)script::write_all(STDOUT_FILENO, help_text(plugin.signature()));
       return 0;
     }
   }
@@ -80,8 +68,9 @@ int serve_plugin(Plugin& plugin, int argc, char** argv) {
 
   // Nushell reads the announcement before it writes the request: it must
   // reach the pipe before this process waits for input.
-  if (!write_all(out, std::string_view(kEncodingAnnouncement, sizeof kEncodingAnnouncement - 1)))
-    return 0;
+  const std::string_view announcement(kEncodingAnnouncement, sizeof kEncodingAnnouncement - 1);
+  // A failed write means the reader has gone (or another error).
+  if (script::write_all(out, announcement)) return 0;
   AnswerBytes answer;
   try {
     answer = answer_request(plugin, read_message(read_stdin));
@@ -91,7 +80,7 @@ int serve_plugin(Plugin& plugin, int argc, char** argv) {
     script::fatal_stop(std::string("velk-nu failed: ") + e.what());
   }
   for (const auto& chunk : answer.chunks())
-    if (!write_all(out, chunk)) break;
+    if (script::write_all(out, chunk)) break;
   return 0;
 }
 

@@ -2,10 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include "script/fd.h"
 
 namespace script {
 namespace {
@@ -24,17 +25,8 @@ bool on_script_thread() { return script_thread; }
 
 void write_stderr(std::string_view text) {
   std::lock_guard lock(stderr_mutex);
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
+  // A failed write to standard error has nowhere to be reported.
+  (void)write_all(STDERR_FILENO, text);
 }
 
 void end_process(int status) {

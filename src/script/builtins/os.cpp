@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "script/fd.h"
+
 namespace script::builtins {
 namespace {
 
@@ -19,27 +21,6 @@ std::optional<OsError> refuse_nul(const std::string& path) {
   if (path.find('\0') == std::string::npos) return std::nullopt;
   return OsError{"file name contained an unexpected NUL byte"};
 }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports the failure, for writes that only then show.
-  int close_now() {
-    int r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
 
 // The directory that must exist before `path` can be written: the path
 // without its last component, where trailing separators and "." components
@@ -68,7 +49,7 @@ OsError os_error(int err) {
 
 OrError<std::string> read_file(const std::string& path) {
   if (auto refused = refuse_nul(path)) return *refused;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return os_error(errno);
   std::string content;
   char buffer[1 << 16];
@@ -91,20 +72,11 @@ std::optional<OsError> write_file(const std::string& path, std::string_view byte
     std::error_code ignored;
     std::filesystem::create_directories(parent, ignored);
   }
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return os_error(errno);
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd.get(), data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (fd.close_now() != 0 && errno != EINTR) return os_error(errno);
+  if (std::optional<int> err = write_all(fd.get(), bytes)) return os_error(*err);
+  // Some writes fail only when the descriptor closes.
+  if (fd.reset() != 0 && errno != EINTR) return os_error(errno);
   return std::nullopt;
 }
 
