@@ -24,7 +24,12 @@ std::variant<std::unique_ptr<Lib>, LaunchError> Lib::launch(
   std::filesystem::path program = std::filesystem::absolute(command.program, ec);
   if (ec) program = command.program;
 
-  auto spawned = spawn_piped(program, command.working_dir);
+  SpawnRequest request;
+  request.program = program.string();
+  request.cwd = command.working_dir;
+  request.in = ChildStream::Pipe;
+  request.out = ChildStream::Pipe;
+  auto spawned = spawn(request);
   if (auto* err = std::get_if<int>(&spawned)) return LaunchError{LaunchError::SpawnFailed{*err}};
   auto& child = std::get<SpawnedChild>(spawned);
   if (!child.stdin_fd.valid() || !child.stdout_fd.valid()) return LaunchError{LaunchError::NoStdio{}};

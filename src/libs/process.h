@@ -1,5 +1,7 @@
-// Child processes for libraries: started with piped standard input and
-// output, inherited standard error and their own working directory.
+// Child processes: the one way the system starts a program, for libraries
+// (piped input and output, inherited standard error, their own working
+// directory) and for the process built-ins (input from /dev/null, both
+// outputs piped, the program looked up in PATH).
 #pragma once
 
 #include <sys/types.h>
@@ -8,22 +10,42 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
-#include "libs/pipe_io.h"
+#include "script/fd.h"
 
 namespace libs {
 
-struct SpawnedChild {
-  pid_t pid = -1;
-  script::UniqueFd stdin_fd;   // the parent's writing end of the child's input
-  script::UniqueFd stdout_fd;  // the parent's reading end of the child's output
+// What one of the child's standard descriptors is.
+enum class ChildStream {
+  Inherit,  // the plugin's own
+  Pipe,     // a pipe whose other end the parent holds
+  Null,     // /dev/null
 };
 
-// Starts `program` without arguments and with the inherited environment.
-// Every pipe is close-on-exec, so no other child inherits it; the child gets
-// the default SIGPIPE disposition back. The error is an errno value.
-std::variant<SpawnedChild, int> spawn_piped(const std::filesystem::path& program,
-                                            const std::optional<std::filesystem::path>& cwd);
+struct SpawnRequest {
+  std::string program;
+  std::vector<std::string> args;  // after the program, which is the first argument
+  bool search_path = false;       // a name without a slash is looked up in PATH
+  std::optional<std::filesystem::path> cwd;  // none or empty: the plugin's own
+  ChildStream in = ChildStream::Inherit;
+  ChildStream out = ChildStream::Inherit;
+  ChildStream err = ChildStream::Inherit;
+};
+
+struct SpawnedChild {
+  pid_t pid = -1;
+  // The parent's ends of the piped streams; the others hold none.
+  script::UniqueFd stdin_fd;   // writes the child's input
+  script::UniqueFd stdout_fd;  // reads the child's output
+  script::UniqueFd stderr_fd;  // reads the child's error output
+};
+
+// Starts the program with the inherited environment. Every pipe is
+// close-on-exec, so no other child inherits it, and the child gets SIGPIPE's
+// default disposition and an empty signal mask back, whatever the plugin set
+// for itself. The error is an errno value.
+std::variant<SpawnedChild, int> spawn(const SpawnRequest& request);
 
 // Lets go of a child without waiting for it: a status query that does not
 // block, and a kill only when that query fails. Empty on success, otherwise
