@@ -65,7 +65,8 @@ VType applying_outputs(const std::vector<VSingleType::Signature>& entries,
   for (const auto& entry : entries) {
     size_t n = std::min(entry.args.size(), args.size());
     bool applies = true;
-    for (size_t i = 0; i < n && applies; i++) applies = selects(args[i], entry.args[i], i, entries, info);
+    for (size_t i = 0; i < n && applies; i++)
+      applies = selects(args[i], entry.args[i], i, entries, info);
     if (applies) {
       result |= entry.out;
       any = true;
@@ -172,48 +173,47 @@ std::optional<VType> RFunction::out(const std::vector<VSingleType>& args) const 
 
 VType RStatementEnum::out(const GlobalScriptInfo& info) const {
   using E = RStatementEnum;
-  return visit(
-      Overload{
-          [&](const E::Value& x) { return VType(x.value.out_single()); },
-          [&](const E::Tuple& x) { return VType(VSingleType::Tuple{outs(x.elements)}); },
-          [&](const E::List& x) {
-            VType element;
-            for (const auto& e : x.elements) element |= e.out();
-            return VType(VSingleType::List{std::move(element)});
-          },
-          [&](const E::Variable& x) {
-            if (!x.is_ref) return x.type;
-            VType t;
-            for (const auto& alt : x.type.types) t.types.push_back(VSingleType::reference_to(alt));
-            return t;
-          },
-          [&](const E::FunctionCall& x) { return call_out_type(*x.function, outs(x.args), info); },
-          [&](const E::BuiltinFunctionCall& x) {
-            return builtins::returns(x.builtin, outs(x.args), info);
-          },
-          [&](const E::LibFunctionCall& x) { return x.out; },
-          [&](const E::Block& x) { return x.block.out(); },
-          [&](const E::If& x) {
-            VType t = x.then.out();
-            return t | (x.otherwise ? x.otherwise->out() : VType::empty_tuple());
-          },
-          [&](const E::Loop& x) { return x.body.out().matches(info).second; },
-          [&](const E::For& x) { return VType::empty_tuple() | x.body.out().matches(info).second; },
-          [&](const E::Switch& x) { return switch_out(x, info); },
-          [&](const E::Match& x) {
-            VType t = VType::empty_tuple();
-            for (const auto& arm : x.arms) t |= arm.second.out();
-            return t;
-          },
-          [&](const E::IndexFixed& x) {
-            auto t = x.statement.out().get(x.index, info);
-            if (!t) internal_error("fixed index without an element type");
-            return *t;
-          },
-          [&](const E::EnumVariant& x) {
-            return VType(VSingleType::EnumVariant{x.number, x.inner.out()});
-          },
-      });
+  return visit(Overload{
+      [&](const E::Value& x) { return VType(x.value.out_single()); },
+      [&](const E::Tuple& x) { return VType(VSingleType::Tuple{outs(x.elements)}); },
+      [&](const E::List& x) {
+        VType element;
+        for (const auto& e : x.elements) element |= e.out();
+        return VType(VSingleType::List{std::move(element)});
+      },
+      [&](const E::Variable& x) {
+        if (!x.is_ref) return x.type;
+        VType t;
+        for (const auto& alt : x.type.types) t.types.push_back(VSingleType::reference_to(alt));
+        return t;
+      },
+      [&](const E::FunctionCall& x) { return call_out_type(*x.function, outs(x.args), info); },
+      [&](const E::BuiltinFunctionCall& x) {
+        return builtins::returns(x.builtin, outs(x.args), info);
+      },
+      [&](const E::LibFunctionCall& x) { return x.out; },
+      [&](const E::Block& x) { return x.block.out(); },
+      [&](const E::If& x) {
+        VType t = x.then.out();
+        return t | (x.otherwise ? x.otherwise->out() : VType::empty_tuple());
+      },
+      [&](const E::Loop& x) { return x.body.out().matches(info).second; },
+      [&](const E::For& x) { return VType::empty_tuple() | x.body.out().matches(info).second; },
+      [&](const E::Switch& x) { return switch_out(x, info); },
+      [&](const E::Match& x) {
+        VType t = VType::empty_tuple();
+        for (const auto& arm : x.arms) t |= arm.second.out();
+        return t;
+      },
+      [&](const E::IndexFixed& x) {
+        auto t = x.statement.out().get(x.index, info);
+        if (!t) internal_error("fixed index without an element type");
+        return *t;
+      },
+      [&](const E::EnumVariant& x) {
+        return VType(VSingleType::EnumVariant{x.number, x.inner.out()});
+      },
+  });
 }
 
 }  // namespace script

@@ -27,10 +27,10 @@ struct RFunction;
 
 // The cell of a variable slot; a slot outside the table is an internal error.
 inline const Cell& cell_at(const VariableTable& table, uint64_t slot) {
-  if (slot >= table.size()) [[unlikely]] slot_outside_table();
+  if (slot >= table.size()) [[unlikely]]
+    slot_outside_table();
   return table[slot];
 }
-
 
 struct RBlock {
   std::vector<RStatement> statements;
@@ -146,10 +146,9 @@ struct RStatementEnum {
 
   // Declaration order is the variant number. The larger operations are
   // held apart, so that every operation, a constant too, stays small.
-  using Variant =
-      std::variant<Value, Tuple, List, Variable, FunctionCall, BuiltinFunctionCall,
-                   Box<LibFunctionCall>, Block, Box<If>, Box<Loop>, Box<For>, Box<Switch>, Match,
-                   Box<IndexFixed>, Box<EnumVariant>>;
+  using Variant = std::variant<Value, Tuple, List, Variable, FunctionCall, BuiltinFunctionCall,
+                               Box<LibFunctionCall>, Block, Box<If>, Box<Loop>, Box<For>,
+                               Box<Switch>, Match, Box<IndexFixed>, Box<EnumVariant>>;
   Variant v;
 
   RStatementEnum() = default;  // a placeholder, never run
@@ -187,7 +186,9 @@ struct RStatementEnum {
   RStatement to(const GlobalScriptInfo& info) &&;
   // The operation's static type, from the sub-statements' stored types.
   VType out(const GlobalScriptInfo& info) const;
-  VData run(VariableTable& table, const GSInfo& info) const { return runners_->op(*this, table, info); }
+  VData run(VariableTable& table, const GSInfo& info) const {
+    return runners_->op(*this, table, info);
+  }
 
   // Runs one kind of operation (code_runnable/interpreter.cpp); chosen once
   // per operation, so a run needs no dispatch on its kind.
@@ -207,6 +208,8 @@ struct RStatementEnum {
     RStatement::Runner yielding;
     RStatement::Runner assigning;
   };
+  // How this operation runs (set by `to`).
+  const Runners* runners() const { return runners_; }
 
  private:
   friend struct RStatement;
@@ -243,8 +246,8 @@ struct RFunction {
   // One entry per combination of the parameters' alternatives: the same
   // shape as a signature of the function's type.
   using IoEntry = VSingleType::Signature;
-  std::vector<uint64_t> inputs;      // parameter slots
-  std::vector<VType> input_types;    // declared, names resolved
+  std::vector<uint64_t> inputs;    // parameter slots
+  std::vector<VType> input_types;  // declared, names resolved
   std::vector<IoEntry> input_output_map;
   RBlock block;
 
@@ -281,8 +284,7 @@ inline const VData& value_of(const RStatement& s, VariableTable& table, const GS
                              VData& keep, bool unchanged_until_used) {
   if (!s.output_to) {
     switch (s.statement->leaf()) {
-      case RStatementEnum::Leaf::Constant:
-        return s.statement->get<RStatementEnum::Value>()->value;
+      case RStatementEnum::Leaf::Constant: return s.statement->get<RStatementEnum::Value>()->value;
       case RStatementEnum::Leaf::Read: {
         VariableCell& cell = *cell_at(table, s.statement->get<RStatementEnum::Variable>()->slot);
         if (unchanged_until_used && !script_threads_started()) return cell.value;

@@ -1,0 +1,66 @@
+// Internal to the interpreter (code_runnable/): how statements are run. Each
+// kind of operation has a runner, and each runner comes with a statement
+// runner that yields its value and one that assigns it, so that every kind
+// has call sites of its own. The shortcuts (shortcuts.cpp) add runners for
+// the calls most loops are made of.
+#pragma once
+
+#include <cstdint>
+
+#include "script/code_runnable.h"
+
+namespace script::interpreter {
+
+using E = RStatementEnum;
+
+// The operation's payload; its runner was chosen for this kind.
+template <typename T>
+const T& payload(const E& op) {
+  return *op.get<T>();
+}
+
+// The interpreter holds no cell while a statement runs, so its reads and
+// stores never meet a cell this thread holds.
+inline VData read(VariableCell& cell) { return read_value(cell); }
+inline void store(VariableCell& cell, VData& value) { store_value(cell, value); }
+
+// An assignment through `derefs` references, starting at the cell of `slot`.
+void store_through(VariableTable& table, uint64_t slot, uint64_t derefs, VData value);
+
+// A statement with its operation's runner built in.
+template <E::Runner op>
+VData yielding(const RStatement& s, VariableTable& table, const GSInfo& info) {
+  return op(*s.statement, table, info);
+}
+
+template <E::Runner op>
+VData assigning(const RStatement& s, VariableTable& table, const GSInfo& info) {
+  VData value = op(*s.statement, table, info);
+  const auto& [slot, derefs] = *s.output_to;
+  if (derefs == 0) {
+    store(*cell_at(table, slot), value);
+  } else {
+    store_through(table, slot, derefs, std::move(value));
+  }
+  return VData();
+}
+
+template <E::Runner op>
+inline constexpr E::Runners kRunners{op, yielding<op>, assigning<op>};
+
+// The runners of operation runner `op`, one static set per runner.
+template <E::Runner op>
+constexpr const E::Runners* runners_of() {
+  return &kRunners<op>;
+}
+
+// ---- The shortcuts (shortcuts.cpp) ----
+
+// The runners of a built-in call: the built-in's own run function, or a
+// shortcut for arithmetic, comparisons, and get and assume1 on a variable.
+const E::Runners* builtin_runners(const E::BuiltinFunctionCall& x);
+// A statement runner for an assignment that a shortcut serves better than
+// its operation's assigning runner, or null.
+RStatement::Runner assigning_shortcut(const RStatement& s);
+
+}  // namespace script::interpreter
