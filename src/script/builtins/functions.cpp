@@ -13,6 +13,11 @@ namespace {
 
 using F = BuiltinFunction;
 
+// The starts of the messages that name the built-in they come from.
+std::string calling(F f) { return "Warn: calling " + std::string(name(f)) + " on a value of type "; }
+std::string assumption_failed(F f) { return "ASSUMPTION FAILED: " + std::string(name(f)) + " :: "; }
+std::string run_or_thread() { return std::string(name(F::Run)) + "/" + std::string(name(F::Thread)); }
+
 // ---- assume1 / assume_no_enum ----
 
 // Accepts one or two arguments, the second (the message) a string.
@@ -43,12 +48,11 @@ bool can_take_assume1(const std::vector<VType>& args, const GlobalScriptInfo& in
   }
   const std::string shown = args[0].to_string();
   if (!some_empty) {
-    write_stderr("Warn: calling assume1 on a value of type " + shown +
+    write_stderr(calling(F::Assume1) + shown +
                  ", which will never be a length-0 tuple and therefore cannot fail.\n");
   }
   if (!some_other) {
-    write_stderr("Warn: calling assume1 on a value of type " + shown +
-                 ", which will always be a length-0 tuple!\n");
+    write_stderr(calling(F::Assume1) + shown + ", which will always be a length-0 tuple!\n");
   }
   return message_arg_ok(args, info);
 }
@@ -60,12 +64,11 @@ bool can_take_assume_no_enum(const std::vector<VType>& args, const GlobalScriptI
   for (const auto& t : args[0].types) (is_enum(t) ? some_enum : some_other) = true;
   const std::string shown = args[0].to_string();
   if (!some_enum) {
-    write_stderr("Warn: calling assume_no_enum on a value of type " + shown +
+    write_stderr(calling(F::AssumeNoEnum) + shown +
                  ", which will never be an enum and therefore cannot fail.\n");
   }
   if (!some_other) {
-    write_stderr("Warn: calling assume_no_enum on a value of type " + shown +
-                 ", which will always be an enum!\n");
+    write_stderr(calling(F::AssumeNoEnum) + shown + ", which will always be an enum!\n");
   }
   return message_arg_ok(args, info);
 }
@@ -112,8 +115,8 @@ VData run_assume1(const std::vector<RStatement>& args, VariableTable& table, con
   if (tuple == nullptr) return v;
   const auto& elements = tuple->elements;
   if (elements.size() == 1) return elements[0];
-  if (!elements.empty()) internal_error("assume1 on a tuple of two or more elements");
-  fatal_stop("ASSUMPTION FAILED: assume1 :: " + assumption_message(args, table, info));
+  if (!elements.empty()) guard_failed(F::Assume1, "on a tuple of two or more elements");
+  fatal_stop(assumption_failed(F::Assume1) + assumption_message(args, table, info));
 }
 
 VData run_assume_no_enum(const std::vector<RStatement>& args, VariableTable& table,
@@ -121,7 +124,7 @@ VData run_assume_no_enum(const std::vector<RStatement>& args, VariableTable& tab
   VData v = eval_arg(args, 0, table, info, F::AssumeNoEnum);
   if (!v.is<VDataEnum::EnumVariant>()) return v;
   std::string found = v.to_string(info.get());
-  fatal_stop("ASSUMPTION FAILED: assume_no_enum :: found " + found +
+  fatal_stop(assumption_failed(F::AssumeNoEnum) + "found " + found +
              " :: " + assumption_message(args, table, info));
 }
 
@@ -146,12 +149,12 @@ bool can_take_call(const std::vector<VType>& args) {
 }
 
 VType returns_run(const std::vector<VType>& args, const GlobalScriptInfo& info) {
-  if (args.empty()) internal_error("run/thread without arguments");
+  if (args.empty()) internal_error(run_or_thread() + " without arguments");
   const std::vector<VType> call_args(args.begin() + 1, args.end());
   VType out;
   for (const auto& alt : args[0].types) {
     const auto* fn = alt.as<VSingleType::Function>();
-    if (fn == nullptr) internal_error("run/thread on a value that isn't a function");
+    if (fn == nullptr) internal_error(run_or_thread() + " on a value that isn't a function");
     // Every signature takes exactly as many arguments as the call passes
     // (the check made sure), so the shared rule of calls applies as it is.
     out |= applying_outputs(fn->signatures, call_args, info);
@@ -163,7 +166,7 @@ VType returns_await(const VType& t) {
   VType out;
   for (const auto& alt : t.types) {
     const auto* th = alt.as<VSingleType::Thread>();
-    if (th == nullptr) internal_error("await on a value that isn't a thread");
+    if (th == nullptr) guard_failed(F::Await, "on a value that isn't a thread");
     out |= th->result;
   }
   return out;
@@ -299,7 +302,7 @@ VType returns_functions(BuiltinFunction f, const std::vector<VType>& args,
     case F::Matches: return VType::empty_tuple() | tuple_of({args[0].matches(info).second});
     case F::Clone: {
       auto inner = args[0].dereference();
-      if (!inner) internal_error("clone of a type that isn't a reference");
+      if (!inner) guard_failed(F::Clone, "of a type that isn't a reference");
       return std::move(*inner);
     }
     case F::Run: return returns_run(args, info);

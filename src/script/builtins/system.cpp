@@ -55,7 +55,10 @@ VData run_exit(const std::vector<RStatement>& args, VariableTable& table, const 
 
 VData run_fs_list(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   std::string dir = eval_string(args, 0, table, info, F::FsList);
-  if (args.size() > 1) write_stderr("NOT YET IMPLEMENTED (TODO!): fs_list advanced filters\n");
+  if (args.size() > 1) {
+    write_stderr("NOT YET IMPLEMENTED (TODO!): " + std::string(name(F::FsList)) +
+                 " advanced filters\n");
+  }
   auto listed = list_directory(dir);
   if (auto* e = std::get_if<OsError>(&listed)) return err(*e);
   if (dir.empty() || dir.back() != '/') dir += '/';
