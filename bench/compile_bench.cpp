@@ -20,8 +20,8 @@ void compile(benchmark::State& state, const std::string& text) {
     script::SFunction main = parsed;
     state.ResumeTiming();
     auto compiled = script::to_runnable::to_runnable(std::move(main), script::GlobalScriptInfo());
-    if (auto* failed = std::get_if<1>(&compiled)) {
-      state.SkipWithError(failed->first.to_string().c_str());
+    if (!compiled.ok()) {
+      state.SkipWithError(compiled.error().first.to_string().c_str());
       break;
     }
     benchmark::DoNotOptimize(compiled);

@@ -14,7 +14,7 @@ namespace {
 
 script::RScript compile(const std::string& text) {
   auto compiled = script::to_runnable::to_runnable(parse_main(text), script::GlobalScriptInfo());
-  return std::move(std::get<script::RScript>(compiled));
+  return std::move(*compiled);
 }
 
 void run(benchmark::State& state, const std::string& text) {

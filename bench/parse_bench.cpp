@@ -46,9 +46,10 @@ void read_file(benchmark::State& state, const std::string& text) {
 void parse_text(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     parse::File file(text, "");
-    auto block = parse::parse_block_advanced(file, false, false, true, false);
-    if (std::holds_alternative<parse::ParseError>(block)) {
-      state.SkipWithError(std::get<parse::ParseError>(block).to_string(&file).c_str());
+    auto block =
+        parse::parse_block_advanced(file, {.single_statement = false, .close_on_eof = true});
+    if (!block.ok()) {
+      state.SkipWithError(block.error().to_string(&file).c_str());
       break;
     }
     benchmark::DoNotOptimize(block);

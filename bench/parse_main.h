@@ -12,10 +12,10 @@
 
 inline script::SFunction parse_main(const std::string& text) {
   parse::File file(text, "");
-  auto block = parse::parse_block_advanced(file, false, false, true, false);
+  auto block = parse::parse_block_advanced(file, {.single_statement = false, .close_on_eof = true});
   script::SFunction main;
   main.inputs.emplace_back(
       "args", script::VType(script::VSingleType::List{script::VType(script::VSingleType::String{})}));
-  main.block = std::move(std::get<script::SBlock>(block));
+  main.block = std::move(*block);
   return main;
 }

@@ -16,7 +16,7 @@ namespace {
 script::RScript compile(const std::string& text) {
   parse::File file(text, "");
   auto outcome = parse::parse(file);
-  return std::move(std::get<script::RScript>(outcome));
+  return std::move(*outcome);
 }
 
 void run(benchmark::State& state, const std::string& text) {

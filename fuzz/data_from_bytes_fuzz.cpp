@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     libs::BufferedReader in =
         libs::BufferedReader::over_bytes(std::string(reinterpret_cast<const char*>(data), size));
     auto result = libs::data_from_bytes(in);
-    if (auto* value = std::get_if<script::VData>(&result)) {
+    if (result.ok()) {
       std::string again;
-      (void)libs::data_to_bytes(*value, again);
+      (void)libs::data_to_bytes(*result, again);
     }
   });
   return 0;

@@ -15,17 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string_view(reinterpret_cast<const char*>(data), size));
   run_guarded([&] {
     parse::File file(text, "");
-    auto block = parse::parse_block_advanced(file, false, true, true, false);
+    auto block = parse::parse_block_advanced(
+        file, {.single_statement = false, .close_on_curly = true, .close_on_eof = true});
     std::string out;
-    if (auto* e = std::get_if<parse::ParseError>(&block)) {
-      e->fmt_custom(out, &file);
+    if (!block.ok()) {
+      block.error().fmt_custom(out, &file);
     } else {
-      std::get<script::SBlock>(block).fmtgs(out);
+      block->fmtgs(out);
     }
     // A statement parse from the start as well: its own entry path.
     file.pos = file.last_pos = parse::FilePosition{};
     auto statement = parse::parse_statement_adv(file, false);
-    if (auto* e = std::get_if<parse::ParseError>(&statement)) e->fmt_custom(out, &file);
+    if (!statement.ok()) statement.error().fmt_custom(out, &file);
   });
   return 0;
 }

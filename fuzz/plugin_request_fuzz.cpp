@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (auto* call = std::get_if<PluginCall>(&request)) {
         if (auto* info = std::get_if<CallInfo>(call)) {
           auto velk = info->call.req_string(0);
-          if (auto* error = std::get_if<ShellError>(&velk)) encode_error_response(LabeledError::from(*error));
+          if (!velk.ok()) encode_error_response(LabeledError::from(velk.error()));
           auto args = info->call.opt_strings(1);
-          if (auto* error = std::get_if<ShellError>(&args)) encode_error_response(LabeledError::from(*error));
+          if (!args.ok()) encode_error_response(LabeledError::from(args.error()));
           for (const auto& value : info->call.positional) type_name(value);
           encode_value_response(info->input);
           info->call.has_flag("execute");

@@ -84,10 +84,9 @@ TEST(CompileError, MainFunctionWrongInput) {
     script::SFunction main;
     main.inputs = in;
     auto r = script::to_runnable::to_runnable(std::move(main), script::GlobalScriptInfo());
-    auto* failed = std::get_if<1>(&r);
-    ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->first.to_string(), message);
-    EXPECT_NE(failed->second, nullptr);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().first.to_string(), message);
+    EXPECT_NE(r.error().second, nullptr);
   }
 }
 

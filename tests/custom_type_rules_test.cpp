@@ -86,7 +86,7 @@ TEST(CustomTypeRulesDeath, LongChainsOfCustomTypesStopInsteadOfOverflowing) {
   EXPECT_EXIT(
       {
         parse::File file(text, "");
-        parse::parse(file);
+        (void)parse::parse(file);
       },
       testing::ExitedWithCode(101), "custom types nested too deeply \\(more than 256 levels\\)");
   // A chain well within the bound checks and runs.

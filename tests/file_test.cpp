@@ -238,9 +238,9 @@ TEST(FileCompactPositions, InvalidBytesReadAsReplacementCharacters) {
 // return: columns and carets count characters.
 TEST(FileCompactPositions, ExcerptsCountCharacters) {
   File f("€𝄞 = \"ä\"\r\n\tg(ü 1.)", "");
-  auto r = parse::parse_block_advanced(f, false, false, true, false);
-  ASSERT_TRUE(std::holds_alternative<parse::ParseError>(r));
-  EXPECT_EQ(std::get<parse::ParseError>(r).to_string(&f),
+  auto r = parse::parse_block_advanced(f, {.single_statement = false, .close_on_eof = true});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(&f),
             "error parsing function args: statements cannot start with the ) character.\n"
             "  at line 2, col. 8\n\n"
             "  from line 2, col. 2 to line 2, col. 8\n"

@@ -54,8 +54,7 @@ using script::VData;
 
 std::string encode(const VData& v) {
   std::string out;
-  auto r = libs::data_to_bytes(v, out);
-  if (auto* e = std::get_if<libs::BytesError>(&r)) return "error: " + e->message;
+  if (auto e = libs::data_to_bytes(v, out)) return "error: " + e->message;
   return out;
 }
 
@@ -73,8 +72,8 @@ std::string decode(std::string bytes, std::string* rest = nullptr) {
     rest->clear();
     in.read_exact(1 << 20, *rest);
   }
-  if (auto* e = std::get_if<libs::BytesError>(&r)) return "error: " + e->message;
-  return std::get<VData>(r).to_string();
+  if (!r.ok()) return "error: " + r.error().message;
+  return r->to_string();
 }
 
 TEST(DataToBytes, EveryKind) {
@@ -167,7 +166,7 @@ TEST(DataFromBytes, ReadsExactlyOneValue) {
 TEST(DataFromBytes, ListHasTheEmptyElementType) {
   BufferedReader in = BufferedReader::over_bytes("l+1" + be(1) + "\n");
   auto r = libs::data_from_bytes(in);
-  const auto* list = std::get<VData>(r).as<script::VDataEnum::List>();
+  const auto* list = r->as<script::VDataEnum::List>();
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(list->element_type.types.empty());
   EXPECT_EQ(list->elements.size(), 1u);
@@ -244,9 +243,8 @@ TEST(DataFromBytes, LongIntTexts) {
 std::optional<double> read_float(const std::string& text) {
   BufferedReader in = BufferedReader::over_bytes("6" + text + "\n");
   auto r = libs::data_from_bytes(in);
-  const auto* v = std::get_if<VData>(&r);
-  if (!v) return std::nullopt;
-  return v->as<script::VDataEnum::Float>()->value;
+  if (!r.ok()) return std::nullopt;
+  return r->as<script::VDataEnum::Float>()->value;
 }
 
 TEST(DataFromBytes, LongFloatTexts) {
@@ -312,8 +310,8 @@ TEST(DataFromBytes, LongLinesReadInBoundedMemory) {
     peak_bytes.store(before);
     auto r = libs::data_from_bytes(in);
     EXPECT_LT(peak_bytes.load() - before, size_t{64} << 10) << c.value;
-    ASSERT_TRUE(std::holds_alternative<VData>(r)) << c.value;
-    EXPECT_EQ(std::get<VData>(r).to_string(), c.value);
+    ASSERT_TRUE(r.ok()) << c.value;
+    EXPECT_EQ(r->to_string(), c.value);
   }
 }
 
@@ -339,9 +337,9 @@ TEST(DataFromBytes, DeepNestingNeedsNoStack) {
   bytes += std::string(depth, '\n');
   BufferedReader in = BufferedReader::over_bytes(bytes);
   auto r = libs::data_from_bytes(in);
-  ASSERT_TRUE(std::holds_alternative<VData>(r));
+  ASSERT_TRUE(r.ok());
   std::string again;
-  ASSERT_TRUE(std::holds_alternative<std::monostate>(libs::data_to_bytes(std::get<VData>(r), again)));
+  ASSERT_FALSE(libs::data_to_bytes(*r, again));
   EXPECT_EQ(again, bytes);
 }
 
@@ -363,8 +361,8 @@ TEST(DataBytes, RoundTripOfEveryKind) {
     std::string bytes = encode(v);
     BufferedReader in = BufferedReader::over_bytes(bytes);
     auto r = libs::data_from_bytes(in);
-    ASSERT_TRUE(std::holds_alternative<VData>(r)) << bytes;
-    EXPECT_TRUE(script::VDataEnum::eq(std::get<VData>(r), v)) << v.to_string();
+    ASSERT_TRUE(r.ok()) << bytes;
+    EXPECT_TRUE(script::VDataEnum::eq(*r, v)) << v.to_string();
   }
 }
 

@@ -30,11 +30,11 @@ class LibTest : public testing::Test {
     auto launched = Lib::launch({test_lib_path(), VELK_TEST_PROGRAM_DIR}, table);
     std::string err = testing::internal::GetCapturedStderr();
     if (stderr_text) *stderr_text = err;
-    if (auto* e = std::get_if<libs::LaunchError>(&launched)) {
-      ADD_FAILURE() << e->to_string();
+    if (!launched.ok()) {
+      ADD_FAILURE() << launched.error().to_string();
       return nullptr;
     }
-    return std::move(std::get<std::unique_ptr<Lib>>(launched));
+    return std::move(*launched);
   }
 
   // Starts the library in a death test's child; it never returns normally
@@ -248,13 +248,12 @@ TEST_F(LibTest, BrokenHandshakesStop) {
 
 TEST_F(LibTest, FailedStartsAreErrorValues) {
   auto launched = Lib::launch({"/nonexistent/velk-lib", std::nullopt}, table);
-  ASSERT_TRUE(std::holds_alternative<libs::LaunchError>(launched));
-  EXPECT_EQ(std::get<libs::LaunchError>(launched).to_string(),
+  ASSERT_FALSE(launched.ok());
+  EXPECT_EQ(launched.error().to_string(),
             "couldn't spawn child process: No such file or directory.");
   auto dir = Lib::launch({VELK_TEST_PROGRAM_DIR, std::nullopt}, table);
-  ASSERT_TRUE(std::holds_alternative<libs::LaunchError>(dir));
-  EXPECT_EQ(std::get<libs::LaunchError>(dir).to_string(),
-            "couldn't spawn child process: Permission denied.");
+  ASSERT_FALSE(dir.ok());
+  EXPECT_EQ(dir.error().to_string(), "couldn't spawn child process: Permission denied.");
   EXPECT_EQ(libs::LaunchError{libs::LaunchError::NoStdio{}}.to_string(),
             "couldn't get stdio (stdin/stdout) from child process.");
 }

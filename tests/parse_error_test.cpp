@@ -12,8 +12,9 @@ using parse::ParseErrors;
 
 std::string body_error(std::string_view source) {
   File f(std::string(source), "");
-  auto block = parse::parse_block_advanced(f, false, true, true, false);
-  if (auto* e = std::get_if<ParseError>(&block)) return e->to_string(&f);
+  auto block = parse::parse_block_advanced(
+      f, {.single_statement = false, .close_on_curly = true, .close_on_eof = true});
+  if (!block.ok()) return block.error().to_string(&f);
   return "parsed";
 }
 
@@ -125,8 +126,8 @@ TEST(ParseErrors, ChainOrdinals) {
 TEST(ParseErrors, MacroFailureIsWrapped) {
   File f("!(nope)", "");
   auto s = parse::parse_statement_adv(f, false);
-  auto* e = std::get_if<ParseError>(&s);
-  ASSERT_NE(e, nullptr);
+  ASSERT_FALSE(s.ok());
+  const ParseError* e = &s.error();
   ASSERT_TRUE(std::holds_alternative<ParseErrors::ErrorInMacro>(e->err.v));
   EXPECT_TRUE(e->to_string().starts_with("error in macro: ")) << e->to_string();
   EXPECT_EQ(e->location, (FilePosition{0, 0, 0}));

@@ -11,10 +11,11 @@ using parse::File;
 // The main body's statements, printed one per line, or the error.
 std::string parse_body(std::string_view source) {
   File f(std::string(source), "");
-  auto block = parse::parse_block_advanced(f, false, true, true, false);
-  if (auto* e = std::get_if<parse::ParseError>(&block)) return "ERR " + e->to_string(&f);
+  auto block = parse::parse_block_advanced(
+      f, {.single_statement = false, .close_on_curly = true, .close_on_eof = true});
+  if (!block.ok()) return "ERR " + block.error().to_string(&f);
   std::string out;
-  for (const auto& s : std::get<script::SBlock>(block).statements) {
+  for (const auto& s : block->statements) {
     if (!out.empty()) out += " | ";
     out += s.to_string();
   }
@@ -160,15 +161,15 @@ TEST(ParseStatement, ChainTargetsStayInside) {
   // The statement so far keeps its target; the wrapping call has none.
   File f("x = 1\n.f()", "");
   auto s = parse::parse_statement_adv(f, false);
-  ASSERT_TRUE(std::holds_alternative<script::SStatement>(s));
-  EXPECT_EQ(std::get<script::SStatement>(s).to_string(), "x = f(1)");
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(s->to_string(), "x = f(1)");
 }
 
 TEST(ParseStatement, ParseStopsBeforeDoubleDot) {
   File f("a..b", "");
   auto s = parse::parse_statement_adv(f, false);
-  ASSERT_TRUE(std::holds_alternative<script::SStatement>(s));
-  EXPECT_EQ(std::get<script::SStatement>(s).to_string(), "a");
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(s->to_string(), "a");
   EXPECT_EQ(f.pos.index, 1u);
 }
 
@@ -190,8 +191,8 @@ TEST(ParseStatement, FloatEndingInADotStartsAChainUnlessWhiteSpaceFollows) {
 TEST(ParseStatement, StatementTreeShape) {
   File f("**p: int = [1 ...]", "");
   auto r = parse::parse_statement_adv(f, false);
-  ASSERT_TRUE(std::holds_alternative<script::SStatement>(r));
-  const auto& s = std::get<script::SStatement>(r);
+  ASSERT_TRUE(r.ok());
+  const auto& s = *r;
   ASSERT_TRUE(s.output_to);
   EXPECT_EQ(s.output_to->first, "p");
   EXPECT_EQ(s.output_to->second, 2u);

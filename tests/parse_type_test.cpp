@@ -18,11 +18,11 @@ struct Read {
 Read read(std::string_view source, bool in_args) {
   File f(std::string(source), "");
   auto r = parse::parse_type_adv(f, in_args);
-  if (auto* e = std::get_if<parse::ParseError>(&r)) {
-    std::string m = e->to_string();
+  if (!r.ok()) {
+    std::string m = r.error().to_string();
     return {"ERR " + m.substr(0, m.find('\n')), false, f.pos.index};
   }
-  auto& t = std::get<parse::TypeRead>(r);
+  auto& t = *r;
   return {t.type.to_string(), t.closed, f.pos.index};
 }
 
@@ -74,18 +74,18 @@ TEST(ParseType, Syntax) {
 TEST(ParseType, ClosedBySingleOrByWhole) {
   File f("int )", "");
   auto s = parse::parse_single_type_adv(f, true);
-  ASSERT_TRUE(std::holds_alternative<parse::SingleTypeRead>(s));
-  EXPECT_FALSE(std::get<parse::SingleTypeRead>(s).closed);
+  ASSERT_TRUE(s.ok());
+  EXPECT_FALSE(s->closed);
   File g("int)", "");
   auto t = parse::parse_single_type_adv(g, true);
-  EXPECT_TRUE(std::get<parse::SingleTypeRead>(t).closed);
+  EXPECT_TRUE(t->closed);
 }
 
 TEST(ParseType, FunctionSignatures) {
   File f("fn((int/float string/bool float))", "");
   auto r = parse::parse_type_adv(f, false);
-  ASSERT_TRUE(std::holds_alternative<parse::TypeRead>(r));
-  const auto& t = std::get<parse::TypeRead>(r).type;
+  ASSERT_TRUE(r.ok());
+  const auto& t = r->type;
   ASSERT_EQ(t.types.size(), 1u);
   const auto* fn = t.types[0].as<VSingleType::Function>();
   ASSERT_NE(fn, nullptr);
@@ -103,14 +103,14 @@ TEST(ParseType, FunctionSignatures) {
 
   File g("fn((int/float string) (bool))", "");
   auto r2 = parse::parse_type_adv(g, false);
-  const auto* fn2 = std::get<parse::TypeRead>(r2).type.types[0].as<VSingleType::Function>();
+  const auto* fn2 = r2->type.types[0].as<VSingleType::Function>();
   ASSERT_EQ(fn2->signatures.size(), 3u);
   EXPECT_TRUE(fn2->signatures[2].args.empty());
   EXPECT_EQ(fn2->signatures[2].out, VType(VSingleType::Bool{}));
 
   File h("fn((int/float))", "");
   auto r3 = parse::parse_type_adv(h, false);
-  const auto* fn3 = std::get<parse::TypeRead>(r3).type.types[0].as<VSingleType::Function>();
+  const auto* fn3 = r3->type.types[0].as<VSingleType::Function>();
   ASSERT_EQ(fn3->signatures.size(), 1u);
   EXPECT_EQ(fn3->signatures[0].out.types.size(), 2u);
 }
@@ -120,11 +120,11 @@ TEST(ParseType, EmptyGroupBracketIsAName) {
   // the function type is still open.
   File f("fn(())", "");
   auto r = parse::parse_type_adv(f, false);
-  ASSERT_TRUE(std::holds_alternative<parse::ParseError>(r));
+  ASSERT_FALSE(r.ok());
   File g("fn(()))", "");
   auto r2 = parse::parse_type_adv(g, false);
-  ASSERT_TRUE(std::holds_alternative<parse::TypeRead>(r2));
-  const auto* fn = std::get<parse::TypeRead>(r2).type.types[0].as<VSingleType::Function>();
+  ASSERT_TRUE(r2.ok());
+  const auto* fn = r2->type.types[0].as<VSingleType::Function>();
   ASSERT_EQ(fn->signatures.size(), 1u);
   EXPECT_EQ(fn->signatures[0].out, VType(VSingleType::CustomTypeS{")"}));
 }
@@ -132,7 +132,7 @@ TEST(ParseType, EmptyGroupBracketIsAName) {
 TEST(ParseType, EnumVariantKeepsItsCase) {
   File f("MyErr(MyType)", "");
   auto r = parse::parse_type_adv(f, false);
-  const auto* e = std::get<parse::TypeRead>(r).type.types[0].as<VSingleType::EnumVariantS>();
+  const auto* e = r->type.types[0].as<VSingleType::EnumVariantS>();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->name, "MyErr");
   EXPECT_EQ(e->inner, VType(VSingleType::CustomTypeS{"mytype"}));

@@ -42,8 +42,8 @@ TEST(MessageReader, ReadsOneObjectAndNothingAfterIt) {
   std::string input = kCapturedCall + "rest";
   size_t pos = 0;
   auto message = read_message(source_of(input, pos));
-  ASSERT_TRUE(std::holds_alternative<std::string>(message));
-  EXPECT_EQ(std::get<std::string>(message), kCapturedCall);
+  ASSERT_TRUE(message.ok());
+  EXPECT_EQ(*message, kCapturedCall);
   EXPECT_EQ(pos, kCapturedCall.size());
 }
 
@@ -52,23 +52,23 @@ TEST(MessageReader, EndOfInputInsideAnObject) {
     std::string input = kCapturedCall.substr(0, cut);
     size_t pos = 0;
     auto message = read_message(source_of(input, pos));
-    ASSERT_TRUE(std::holds_alternative<ReadFailure>(message)) << cut;
-    EXPECT_TRUE(std::get<ReadFailure>(message).message.ends_with("failed to fill whole buffer"));
+    ASSERT_FALSE(message.ok()) << cut;
+    EXPECT_TRUE(message.error().message.ends_with("failed to fill whole buffer"));
   }
 }
 
 TEST(Request, DecodesTheCapturedCall) {
   auto request = decode_request(kCapturedCall);
-  ASSERT_TRUE(std::holds_alternative<PluginCall>(request));
-  const auto& info = std::get<CallInfo>(std::get<PluginCall>(request));
+  ASSERT_TRUE(request.ok());
+  const auto& info = std::get<CallInfo>(*request);
   EXPECT_EQ(info.name, "velk-nu");
   EXPECT_EQ(info.call.head, (Span{83649, 83656}));
   EXPECT_TRUE(info.call.has_flag("execute"));
   EXPECT_FALSE(info.call.has_flag("e"));
-  EXPECT_EQ(std::get<std::string>(info.call.req_string(0)), "int");
-  auto beyond = std::get<ShellError>(info.call.req_string(1));
+  EXPECT_EQ(*info.call.req_string(0), "int");
+  auto beyond = info.call.req_string(1).error();
   EXPECT_EQ(LabeledError::from(beyond).msg, "Row number too large (max: 0).");
-  EXPECT_FALSE(std::get<0>(info.call.opt_strings(1)).has_value());
+  EXPECT_FALSE(info.call.opt_strings(1)->has_value());
   EXPECT_TRUE(info.input.as<NuValue::Nothing>());
 }
 

@@ -31,7 +31,7 @@ struct WriteItem {
 
 }  // namespace
 
-std::variant<std::monostate, BytesError> data_to_bytes(const VData& value, std::string& out) {
+std::optional<BytesError> data_to_bytes(const VData& value, std::string& out) {
   std::vector<WriteItem> work{{&value, 0}};
   while (!work.empty()) {
     WriteItem item = work.back();
@@ -85,7 +85,7 @@ std::variant<std::monostate, BytesError> data_to_bytes(const VData& value, std::
       }
     }
   }
-  return std::monostate{};
+  return std::nullopt;
 }
 
 // ---- reading ----
@@ -103,7 +103,7 @@ class Reader {
  public:
   explicit Reader(BufferedReader& in) : in_(in) {}
 
-  std::variant<VData, BytesError> run() {
+  script::Result<VData, BytesError> run() {
     for (;;) {
       // Read one value start, which either completes a value or opens a frame.
       std::optional<VData> done = read_start();
@@ -269,6 +269,6 @@ class Reader {
 
 }  // namespace
 
-std::variant<VData, BytesError> data_from_bytes(BufferedReader& in) { return Reader(in).run(); }
+script::Result<VData, BytesError> data_from_bytes(BufferedReader& in) { return Reader(in).run(); }
 
 }  // namespace libs

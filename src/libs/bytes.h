@@ -2,10 +2,11 @@
 // byte, then the kind's fields, numbers big-endian.
 #pragma once
 
+#include <optional>
 #include <string>
-#include <variant>
 
 #include "libs/pipe_io.h"
+#include "script/result.h"
 #include "script/val_data.h"
 
 namespace libs {
@@ -18,11 +19,10 @@ struct BytesError {
 
 // Appends the encoding of `value` to `out`. Functions, threads and
 // references cannot cross to a library.
-std::variant<std::monostate, BytesError> data_to_bytes(const script::VData& value,
-                                                       std::string& out);
+std::optional<BytesError> data_to_bytes(const script::VData& value, std::string& out);
 
 // Reads exactly one value. Never allocates more than the bytes that have
 // actually arrived, and handles any nesting depth without recursion.
-std::variant<script::VData, BytesError> data_from_bytes(BufferedReader& in);
+script::Result<script::VData, BytesError> data_from_bytes(BufferedReader& in);
 
 }  // namespace libs

@@ -16,7 +16,7 @@ using script::VType;
 }
 
 void send(PipeWriter& in, const std::string& bytes, const char* what) {
-  if (auto err = in.write_all(bytes)) broken(std::string("writing ") + what, *err);
+  if (auto err = in.write_all(bytes)) broken(std::string("writing ") + what, err->description);
 }
 
 // One line, its line feed included; at the end of the output whatever was
@@ -80,7 +80,7 @@ void register_function(const std::string& line_text, Handshake& hs,
     script::fatal_stop("function signature didn't include the ( character.");
   LibFunction fn;
   fn.name = script::decode_utf8_lossy(std::string_view(line_text).substr(1, open - 1));
-  if (auto err = parse_signature(line_text.substr(open + 1), fn)) script::fatal_stop(*err);
+  if (auto err = parse_signature(line_text.substr(open + 1), fn)) script::fatal_stop(err->message);
   for (VType& a : fn.args) number_enum_variants(a, table);
   number_enum_variants(fn.out, table);
 
@@ -108,7 +108,7 @@ void register_function(const std::string& line_text, Handshake& hs,
 
 }  // namespace
 
-std::optional<std::string> parse_signature(const std::string& text, LibFunction& fn) {
+std::optional<SignatureError> parse_signature(const std::string& text, LibFunction& fn) {
   parse::File file(script::decode_utf8_lossy(text), std::filesystem::path());
   file.skip_whitespaces();
   if (file.peek() == U')') {
@@ -117,17 +117,17 @@ std::optional<std::string> parse_signature(const std::string& text, LibFunction&
     for (;;) {
       uint64_t before = file.pos.index;
       auto read = parse::parse_type_adv(file, true);
-      if (auto* err = std::get_if<parse::ParseError>(&read)) return err->to_string(nullptr);
-      auto& type = std::get<parse::TypeRead>(read);
+      if (!read.ok()) return SignatureError{read.error().to_string(nullptr)};
+      auto& type = *read;
       fn.args.push_back(std::move(type.type));
       if (type.closed) break;
       if (file.pos.index == before)  // no progress: never loop for ever
-        return std::string("the argument types of a library function could not be read.");
+        return SignatureError{"the argument types of a library function could not be read."};
     }
   }
   auto read = parse::parse_type_adv(file, false);
-  if (auto* err = std::get_if<parse::ParseError>(&read)) return err->to_string(nullptr);
-  fn.out = std::move(std::get<parse::TypeRead>(read).type);
+  if (!read.ok()) return SignatureError{read.error().to_string(nullptr)};
+  fn.out = std::move(read->type);
   return std::nullopt;
 }
 

@@ -20,7 +20,10 @@ Handshake run_handshake(PipeWriter& in, BufferedReader& out,
                         script::EnumVariantTable& enum_variants);
 
 // Reads one registration line's text after its "(" (argument types, ")",
-// result type) into `fn`. Empty on success, otherwise the stop message.
-std::optional<std::string> parse_signature(const std::string& text, LibFunction& fn);
+// result type) into `fn`.
+struct SignatureError {
+  std::string message;  // the stop's
+};
+std::optional<SignatureError> parse_signature(const std::string& text, LibFunction& fn);
 
 }  // namespace libs

@@ -16,7 +16,7 @@ std::string LaunchError::to_string() const {
   return "couldn't get stdio (stdin/stdout) from child process.";
 }
 
-std::variant<std::unique_ptr<Lib>, LaunchError> Lib::launch(
+script::Result<std::unique_ptr<Lib>, LaunchError> Lib::launch(
     LibCommand command, script::EnumVariantTable& enum_variants) {
   // The child changes into its working directory before it starts the
   // program, so a relative program path would be looked up from there.
@@ -30,8 +30,8 @@ std::variant<std::unique_ptr<Lib>, LaunchError> Lib::launch(
   request.in = ChildStream::Pipe;
   request.out = ChildStream::Pipe;
   auto spawned = spawn(request);
-  if (auto* err = std::get_if<int>(&spawned)) return LaunchError{LaunchError::SpawnFailed{*err}};
-  auto& child = std::get<SpawnedChild>(spawned);
+  if (!spawned.ok()) return LaunchError{LaunchError::SpawnFailed{spawned.error()}};
+  auto& child = *spawned;
   if (!child.stdin_fd.valid() || !child.stdout_fd.valid()) return LaunchError{LaunchError::NoStdio{}};
 
   PipeWriter in(std::move(child.stdin_fd));
@@ -51,7 +51,7 @@ Lib::Lib(Parts parts)
 Lib::~Lib() {
   if (auto err = let_go(pid_))
     script::write_stderr("Warn: tried to kill lib process for library \"" + name_ +
-                         "\", but failed: " + *err);
+                         "\", but failed: " + err->description);
   // The pipes close with the members: the library reads the end of its input.
 }
 
@@ -64,8 +64,7 @@ script::VData Lib::call(uint64_t fn, const std::vector<script::VData>& args) {
   std::string request = "f";
   request += static_cast<char>(fn);
   for (const script::VData& arg : args) {
-    auto encoded = data_to_bytes(arg, request);
-    if (auto* err = std::get_if<BytesError>(&encoded)) script::fatal_stop(err->message);
+    if (auto err = data_to_bytes(arg, request)) script::fatal_stop(err->message);
   }
 
   std::lock_guard in_lock(in_mutex_);
@@ -77,12 +76,11 @@ script::VData Lib::call(uint64_t fn, const std::vector<script::VData>& args) {
   // Stays set if this call stops half-way.
   broken_ = true;
   if (auto err = in_.write_all(request))
-    script::fatal_stop("couldn't write a call to library \"" + name_ + "\": " + *err);
+    script::fatal_stop("couldn't write a call to library \"" + name_ + "\": " + err->description);
   auto answer = data_from_bytes(out_);
-  if (auto* err = std::get_if<BytesError>(&answer))
-    script::fatal_stop(err->message);
+  if (!answer.ok()) script::fatal_stop(answer.error().message);
   broken_ = false;
-  return std::move(std::get<script::VData>(answer));
+  return std::move(*answer);
 }
 
 }  // namespace libs

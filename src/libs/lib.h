@@ -13,8 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "script/limits.h"
 #include "libs/pipe_io.h"
+#include "script/limits.h"
+#include "script/result.h"
 #include "script/val_data.h"
 #include "script/val_type.h"
 
@@ -52,7 +53,7 @@ class Lib {
   // Starts the library and runs the handshake, which reads and extends the
   // script's enum-variant table. A library that breaks the handshake is a
   // fatal stop; only a failed start is an error value.
-  static std::variant<std::unique_ptr<Lib>, LaunchError> launch(
+  static script::Result<std::unique_ptr<Lib>, LaunchError> launch(
       LibCommand command, script::EnumVariantTable& enum_variants);
 
   struct Parts;  // what launch hands to the constructor

@@ -8,10 +8,10 @@
 
 namespace libs {
 
-std::optional<std::string> PipeWriter::write_all(std::string_view bytes) {
-  if (!fd_.valid()) return std::string("the pipe is closed");
+std::optional<PipeWriter::WriteError> PipeWriter::write_all(std::string_view bytes) {
+  if (!fd_.valid()) return WriteError{"the pipe is closed"};
   if (std::optional<int> err = script::write_all(fd_.get(), bytes)) {
-    return std::string(std::strerror(*err));
+    return WriteError{std::strerror(*err)};
   }
   return std::nullopt;
 }

@@ -20,8 +20,10 @@ class PipeWriter {
  public:
   explicit PipeWriter(script::UniqueFd fd) : fd_(std::move(fd)) {}
 
-  // Empty on success, otherwise the operating system's description.
-  std::optional<std::string> write_all(std::string_view bytes);
+  struct WriteError {
+    std::string description;  // the operating system's
+  };
+  std::optional<WriteError> write_all(std::string_view bytes);
 
  private:
   script::UniqueFd fd_;

@@ -79,7 +79,7 @@ int set_stream(SpawnSetup& setup, int fd, ChildStream how, UniqueFd& parent_end,
 
 }  // namespace
 
-std::variant<SpawnedChild, int> spawn(const SpawnRequest& request) {
+script::Result<SpawnedChild, int> spawn(const SpawnRequest& request) {
   SpawnSetup setup;
   if (int err = setup.init()) return err;
   SpawnedChild child;
@@ -116,12 +116,12 @@ std::variant<SpawnedChild, int> spawn(const SpawnRequest& request) {
   return child;
 }
 
-std::optional<std::string> let_go(pid_t pid) {
+std::optional<KillError> let_go(pid_t pid) {
   if (pid <= 0) return std::nullopt;
   int status = 0;
   if (::waitpid(pid, &status, WNOHANG) >= 0) return std::nullopt;
   if (::kill(pid, SIGKILL) == 0) return std::nullopt;
-  return std::string(std::strerror(errno));
+  return KillError{std::strerror(errno)};
 }
 
 }  // namespace libs

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "script/fd.h"
+#include "script/result.h"
 
 namespace libs {
 
@@ -45,11 +46,13 @@ struct SpawnedChild {
 // close-on-exec, so no other child inherits it, and the child gets SIGPIPE's
 // default disposition and an empty signal mask back, whatever the plugin set
 // for itself. The error is an errno value.
-std::variant<SpawnedChild, int> spawn(const SpawnRequest& request);
+script::Result<SpawnedChild, int> spawn(const SpawnRequest& request);
 
 // Lets go of a child without waiting for it: a status query that does not
-// block, and a kill only when that query fails. Empty on success, otherwise
-// the description of the failed kill.
-std::optional<std::string> let_go(pid_t pid);
+// block, and a kill only when that query fails.
+struct KillError {
+  std::string description;  // the operating system's
+};
+std::optional<KillError> let_go(pid_t pid);
 
 }  // namespace libs

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "script/limits.h"
+#include "script/result.h"
 
 namespace nushell_plugin {
 
@@ -26,6 +27,6 @@ struct ReadFailure {
 };
 
 // The raw bytes of the next object, or why they could not be read.
-std::variant<std::string, ReadFailure> read_message(const ByteSource& source);
+script::Result<std::string, ReadFailure> read_message(const ByteSource& source);
 
 }  // namespace nushell_plugin

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "script/result.h"
+
 namespace nushell_plugin {
 
 // A source range in Nushell's parsed text.
@@ -93,7 +95,8 @@ struct NuValue {
   Span span;  // an error value has none on the wire
 
   NuValue() = default;
-  template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, NuValue>>>
+  template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, NuValue> &&
+                                                    std::is_constructible_v<Variant, T&&>>>
   NuValue(T&& alt, Span s = kNoSpan) : v(std::forward<T>(alt)), span(s) {}  // NOLINT
   NuValue(const NuValue&) = default;
   NuValue(NuValue&&) noexcept = default;
@@ -121,8 +124,6 @@ struct LabeledError {
   static LabeledError from(const ShellError& error);
 };
 
-// Plugin-interface argument readers report shell errors.
-template <typename T>
-using Result = std::variant<T, ShellError>;
+using script::Result;  // the argument readers' errors are shell errors
 
 }  // namespace nushell_plugin

@@ -194,7 +194,7 @@ ShellError cant_convert(const NuValue& value) {
 
 }  // namespace
 
-std::variant<PluginCall, ReadFailure> decode_request(std::string_view bytes) {
+Result<PluginCall, ReadFailure> decode_request(std::string_view bytes) {
   // Every element takes at least one byte, so the message's size bounds
   // every count; the depth bound matches the one the message was read with.
   const msgpack::unpack_limit limit(bytes.size(), bytes.size(), bytes.size(), bytes.size(),
@@ -212,7 +212,7 @@ std::variant<PluginCall, ReadFailure> decode_request(std::string_view bytes) {
   }
 }
 
-Result<std::string> EvaluatedCall::req_string(size_t pos) const {
+Result<std::string, ShellError> EvaluatedCall::req_string(size_t pos) const {
   if (pos >= positional.size()) {
     if (positional.empty()) return ShellError{ShellError::AccessEmptyContent{head}};
     return ShellError{
@@ -224,7 +224,8 @@ Result<std::string> EvaluatedCall::req_string(size_t pos) const {
   return cant_convert(value);
 }
 
-Result<std::optional<std::vector<std::string>>> EvaluatedCall::opt_strings(size_t pos) const {
+Result<std::optional<std::vector<std::string>>, ShellError> EvaluatedCall::opt_strings(
+    size_t pos) const {
   if (pos >= positional.size()) return std::optional<std::vector<std::string>>();
   const auto* list = positional[pos].as<NuValue::List>();
   if (list == nullptr) return cant_convert(positional[pos]);

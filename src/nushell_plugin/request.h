@@ -25,9 +25,9 @@ struct EvaluatedCall {
   std::vector<Named> named;
 
   // Positional `pos` as a text (required).
-  Result<std::string> req_string(size_t pos) const;
+  Result<std::string, ShellError> req_string(size_t pos) const;
   // Positional `pos` as a list of texts; nothing when it is absent.
-  Result<std::optional<std::vector<std::string>>> opt_strings(size_t pos) const;
+  Result<std::optional<std::vector<std::string>>, ShellError> opt_strings(size_t pos) const;
   // Whether the switch is present; its value is not looked at.
   bool has_flag(std::string_view name) const;
 };
@@ -41,6 +41,6 @@ struct CallInfo {
 using PluginCall = std::variant<SignatureRequest, CallInfo>;
 
 // Decodes one whole request (the bytes of one message).
-std::variant<PluginCall, ReadFailure> decode_request(std::string_view bytes);
+Result<PluginCall, ReadFailure> decode_request(std::string_view bytes);
 
 }  // namespace nushell_plugin

@@ -32,26 +32,28 @@ size_t read_stdin(char* buf, size_t n) { return std::fread(buf, 1, n, stdin); }
 
 }  // namespace
 
-AnswerBytes answer_request(Plugin& plugin, const std::variant<std::string, ReadFailure>& message) {
-  const ReadFailure* failure = std::get_if<ReadFailure>(&message);
-  std::variant<PluginCall, ReadFailure> request = ReadFailure{};
-  if (failure == nullptr) {
-    request = decode_request(std::get<std::string>(message));
-    failure = std::get_if<ReadFailure>(&request);
-  }
-  if (failure != nullptr)
-    return AnswerBytes(
-        encode_error_response({"Plugin failed to decode", failure->message, std::nullopt}));
+namespace {
 
-  const auto& call = std::get<PluginCall>(request);
-  if (std::holds_alternative<SignatureRequest>(call))
+AnswerBytes decode_failure(const ReadFailure& failure) {
+  return AnswerBytes(
+      encode_error_response({"Plugin failed to decode", failure.message, std::nullopt}));
+}
+
+}  // namespace
+
+AnswerBytes answer_request(Plugin& plugin,
+                           const script::Result<std::string, ReadFailure>& message) {
+  if (!message.ok()) return decode_failure(message.error());
+  Result<PluginCall, ReadFailure> request = decode_request(*message);
+  if (!request.ok()) return decode_failure(request.error());
+
+  if (std::holds_alternative<SignatureRequest>(*request))
     return AnswerBytes(encode_signature_response(plugin.signature()));
-  const auto& info = std::get<CallInfo>(call);
+  const auto& info = std::get<CallInfo>(*request);
   CallResult result = plugin.run(info.name, info.call, info.input);
-  if (auto* error = std::get_if<LabeledError>(&result))
-    return AnswerBytes(encode_error_response(*error));
-  if (auto* answer = std::get_if<AnswerBytes>(&result)) return std::move(*answer);
-  return AnswerBytes(encode_value_response(std::get<NuValue>(result)));
+  if (!result.ok()) return AnswerBytes(encode_error_response(result.error()));
+  if (auto* answer = std::get_if<AnswerBytes>(&*result)) return std::move(*answer);
+  return AnswerBytes(encode_value_response(std::get<NuValue>(*result)));
 }
 
 int serve_plugin(Plugin& plugin, int argc, char** argv) {

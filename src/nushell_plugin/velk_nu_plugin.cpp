@@ -53,15 +53,15 @@ std::vector<Signature> VelkNuPlugin::signature() {
 
 CallResult VelkNuPlugin::run(const std::string& /*name*/, const EvaluatedCall& call,
                              const NuValue& /*input*/) {
-  Result<std::string> velk = call.req_string(0);
-  if (auto* error = std::get_if<ShellError>(&velk)) return LabeledError::from(*error);
+  Result<std::string, ShellError> velk = call.req_string(0);
+  if (!velk.ok()) return LabeledError::from(velk.error());
 
   std::string source;
   std::filesystem::path path;
   if (call.has_flag("execute")) {
-    source = std::move(std::get<std::string>(velk));
+    source = std::move(*velk);
   } else {
-    path = std::get<std::string>(velk);
+    path = *velk;
     std::optional<std::string> text = read_text_file(path);
     if (!text) return error_value({ShellError::FileNotFound{kNoSpan}});
     source = std::move(*text);
@@ -72,22 +72,22 @@ CallResult VelkNuPlugin::run(const std::string& /*name*/, const EvaluatedCall& c
   {
     parse::File file(std::move(source), path);  // the File owns the text from here on
     parse::ParseOutcome outcome = parse::parse(file);
-    if (auto* failed = std::get_if<1>(&outcome)) {
+    if (!outcome.ok()) {
+      const auto& [error, info] = outcome.error();
       compile_error = "Couldn't compile velk, error: " +
-                      parse::ScriptErrorWithFileAndInfo{failed->first, file, *failed->second}
-                          .to_string();
+                      parse::ScriptErrorWithFileAndInfo{error, file, *info}.to_string();
     } else {
-      script = std::move(std::get<0>(outcome));
+      script = std::move(*outcome);
     }
   }  // the File, the error and its tables (with their libraries) are released here
   if (!script) return error_value({ShellError::IncorrectValue{std::move(compile_error), kNoSpan}});
 
-  Result<std::optional<std::vector<std::string>>> args = call.opt_strings(1);
-  if (auto* error = std::get_if<ShellError>(&args)) {
+  Result<std::optional<std::vector<std::string>>, ShellError> args = call.opt_strings(1);
+  if (!args.ok()) {
     script.reset();  // the script and its share of the tables go before the answer
-    return LabeledError::from(*error);
+    return LabeledError::from(args.error());
   }
-  auto arg_texts = std::get<0>(std::move(args)).value_or(std::vector<std::string>{});
+  auto arg_texts = std::move(*args).value_or(std::vector<std::string>{});
 
   script::VData result = script->run(std::move(arg_texts));
   AnswerBytes answer = to_nu_val(std::move(result), *script->info);

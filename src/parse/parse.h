@@ -10,11 +10,12 @@
 #include <variant>
 #include <vector>
 
-#include "script/limits.h"
 #include "parse/file.h"
 #include "script/code_macro.h"
 #include "script/code_parsed.h"
 #include "script/global_info.h"
+#include "script/limits.h"
+#include "script/result.h"
 #include "script/val_type.h"
 
 namespace parse {
@@ -93,8 +94,7 @@ struct ParseError {
   std::string to_string(const File* file = nullptr) const;
 };
 
-template <typename T>
-using ParseResult = std::variant<T, ParseError>;
+using script::Result;
 
 // Counts one level of nesting on `file` while it lives.
 class SourceNestingGuard {
@@ -121,22 +121,29 @@ class SourceNestingGuard {
 
 // One statement at the current position, with the white space after it.
 // `in_chain`: the statement is a link of a dot chain, so no chain follows.
-ParseResult<script::SStatement> parse_statement_adv(File& file, bool in_chain);
+Result<script::SStatement, ParseError> parse_statement_adv(File& file, bool in_chain);
 
-// A sequence of statements. `single_statement` absent: a braced block when
-// the next character is "{", otherwise one statement; true: one statement;
-// false: any number. The close flags say which brackets (or the end of the
-// text) end the block; a closing bracket is read.
-ParseResult<script::SBlock> parse_block_advanced(File& file, std::optional<bool> single_statement,
-                                                 bool close_on_curly, bool close_on_eof,
-                                                 bool close_on_round);
+// How a block is read: how many statements it holds and what ends it.
+struct BlockOptions {
+  // Absent: a braced block when the next character is "{", otherwise one
+  // statement; true: one statement; false: any number.
+  std::optional<bool> single_statement;
+  // Which brackets, or the end of the text, end the block; a closing
+  // bracket is read.
+  bool close_on_curly = false;
+  bool close_on_eof = false;
+  bool close_on_round = false;
+};
+
+// A sequence of statements, read as `options` say.
+Result<script::SBlock, ParseError> parse_block_advanced(File& file, const BlockOptions& options);
 
 // The parameter list after "(" and the body; `start` is where the defining
 // statement starts.
-ParseResult<script::SFunction> parse_function(File& file, FilePosition start);
+Result<script::SFunction, ParseError> parse_function(File& file, FilePosition start);
 
 // The rest of a string literal, after its opening double quote.
-ParseResult<std::string> parse_string(File& file);
+Result<std::string, ParseError> parse_string(File& file);
 
 // One word of the macro: a quoted literal (empty if it fails) or the text
 // up to white space or ")".
@@ -156,8 +163,8 @@ struct SingleTypeRead {
 
 // A whole type ("/"-separated alternatives). `in_args`: a ")" that follows a
 // name closes an enclosing list and is read.
-ParseResult<TypeRead> parse_type_adv(File& file, bool in_args);
-ParseResult<SingleTypeRead> parse_single_type_adv(File& file, bool in_args);
+Result<TypeRead, ParseError> parse_type_adv(File& file, bool in_args);
+Result<SingleTypeRead, ParseError> parse_single_type_adv(File& file, bool in_args);
 
 // The argument lists of the signatures of one function-type group: one
 // alternative of each argument type, the first varying slowest.

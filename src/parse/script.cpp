@@ -100,24 +100,25 @@ ParseOutcome parse(File& file) {
     pending.push_back(std::move(command));
   }
 
-  auto body = parse_block_advanced(file, false, true, true, false);
-  if (auto* err = std::get_if<ParseError>(&body))
-    return failure(ScriptError{std::move(*err)}, std::move(info));
+  auto body = parse_block_advanced(
+      file, {.single_statement = false, .close_on_curly = true, .close_on_eof = true});
+  if (!body.ok()) return failure(ScriptError{std::move(body).error()}, std::move(info));
 
   script::SFunction main;
   main.inputs.emplace_back("args", list_of_strings());
-  main.block = std::move(std::get<script::SBlock>(body));
+  main.block = std::move(*body);
 
   std::vector<std::unique_ptr<libs::Lib>> started;
   for (libs::LibCommand& command : pending) {
     std::string name = script::decode_utf8_lossy(command.program.string());
     auto launched = libs::Lib::launch(std::move(command), info.enum_variants);
-    if (auto* err = std::get_if<libs::LaunchError>(&launched)) {
+    if (!launched.ok()) {
       started.clear();  // released before the error is returned
       info.lib_fns.clear();
-      return failure(ScriptError{UnableToLoadLibrary{std::move(name), *err}}, std::move(info));
+      return failure(ScriptError{UnableToLoadLibrary{std::move(name), launched.error()}},
+                     std::move(info));
     }
-    auto& lib = std::get<std::unique_ptr<libs::Lib>>(launched);
+    auto& lib = *launched;
     const uint64_t index = started.size();
     for (uint64_t k = 0; k < lib->functions().size(); ++k)
       info.lib_fns[lib->functions()[k].name] = {index, k};
@@ -126,10 +127,11 @@ ParseOutcome parse(File& file) {
   info.libs = std::move(started);
 
   auto compiled = script::to_runnable::to_runnable(std::move(main), std::move(info));
-  if (auto* err = std::get_if<std::pair<script::ToRunnableError, script::GSInfo>>(&compiled))
-    return std::pair<ScriptError, script::GSInfo>{ScriptError{std::move(err->first)},
-                                                  std::move(err->second)};
-  return std::move(std::get<script::RScript>(compiled));
+  if (!compiled.ok()) {
+    auto& [error, tables] = compiled.error();
+    return std::pair<ScriptError, script::GSInfo>{ScriptError{std::move(error)}, std::move(tables)};
+  }
+  return std::move(*compiled);
 }
 
 }  // namespace parse

@@ -53,7 +53,7 @@ namespace script::code_macro {
 
 #ifdef VELK_NO_MACRO
 
-std::variant<Macro, MacroError> parse_macro(parse::File&) {
+Result<Macro, MacroError> parse_macro(parse::File&) {
   return MacroError{MacroError::NotAvailable{}};
 }
 
@@ -122,14 +122,14 @@ std::optional<std::string> read_whole(const std::filesystem::path& path) {
   return text;
 }
 
-using Compiled = std::variant<RScript, MacroError>;
+using Compiled = Result<RScript, MacroError>;
 
 Compiled compile(parse::File& file) {
   auto outcome = parse::parse(file);
-  if (auto* err = std::get_if<std::pair<parse::ScriptError, GSInfo>>(&outcome))
+  if (!outcome.ok())
     return MacroError{MacroError::StatementError{
-        std::make_shared<parse::ScriptError>(std::move(err->first))}};
-  return std::move(std::get<RScript>(outcome));
+        std::make_shared<parse::ScriptError>(std::move(outcome.error().first))}};
+  return std::move(*outcome);
 }
 
 // The script, inline in curly brackets or named by a path.
@@ -157,16 +157,16 @@ Compiled script_of(parse::File& file) {
 
 }  // namespace
 
-std::variant<Macro, MacroError> parse_macro(parse::File& file) {
+Result<Macro, MacroError> parse_macro(parse::File& file) {
   file.skip_whitespaces();
   std::string word = file.collect_to_whitespace();
   if (word != "velk") return MacroError{MacroError::UnknownMacroType{std::move(word)}};
   file.skip_whitespaces();
 
   Compiled compiled = script_of(file);
-  if (auto* err = std::get_if<MacroError>(&compiled)) return std::move(*err);
+  if (!compiled.ok()) return std::move(compiled).error();
   // Released when this returns, and with it the script's libraries.
-  RScript script = std::move(std::get<RScript>(compiled));
+  RScript script = std::move(*compiled);
 
   std::vector<std::string> args;
   for (;;) {

@@ -16,6 +16,7 @@
 #include "script/code_parsed.h"
 #include "script/code_runnable.h"
 #include "script/global_info.h"
+#include "script/result.h"
 #include "script/val_type.h"
 
 namespace script {
@@ -102,10 +103,11 @@ struct ToRunnableError {
 
 namespace script::to_runnable {
 
-// Empty on success.
+// Nothing, or the error that stopped a compile step.
 using Error = std::optional<ToRunnableError>;
 
-using Compiled = std::variant<RScript, std::pair<ToRunnableError, GSInfo>>;
+// The compiled script, or the error with the tables it prints its names from.
+using Compiled = Result<RScript, std::pair<ToRunnableError, GSInfo>>;
 
 // The entry: compiles the main function (one input, `args`, a list of
 // strings). On failure the tables come back so the error can print names.

@@ -13,22 +13,22 @@ CompiledScript compile_script(std::string_view text, script::GlobalScriptInfo in
   CompiledScript out;
   parse::File file(std::string(text), "");
   testing::internal::CaptureStderr();
-  auto block = parse::parse_block_advanced(file, false, false, true, false);
-  if (auto* e = std::get_if<parse::ParseError>(&block)) {
+  auto block = parse::parse_block_advanced(file, {.single_statement = false, .close_on_eof = true});
+  if (!block.ok()) {
     out.warnings = testing::internal::GetCapturedStderr();
-    out.error = e->to_string(&file);
+    out.error = block.error().to_string(&file);
     return out;
   }
   script::SFunction main;
   main.inputs.emplace_back(
       "args", script::VType(script::VSingleType::List{script::VType(script::VSingleType::String{})}));
-  main.block = std::move(std::get<script::SBlock>(block));
+  main.block = std::move(*block);
   auto compiled = script::to_runnable::to_runnable(std::move(main), std::move(info));
   out.warnings = testing::internal::GetCapturedStderr();
-  if (auto* failed = std::get_if<1>(&compiled)) {
-    out.error = failed->first.to_string(failed->second.get());
+  if (!compiled.ok()) {
+    out.error = compiled.error().first.to_string(compiled.error().second.get());
   } else {
-    out.script = std::move(std::get<script::RScript>(compiled));
+    out.script = std::move(*compiled);
   }
   return out;
 }

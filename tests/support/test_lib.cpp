@@ -53,11 +53,12 @@ EntryResult parse_text(std::string_view text, const fs::path& path) {
   testing::internal::CaptureStderr();
   auto outcome = parse::parse(file);
   r.err = testing::internal::GetCapturedStderr();
-  if (auto* failed = std::get_if<1>(&outcome)) {
-    r.plain = failed->first.to_string();
-    r.with_file = parse::ScriptErrorWithFileAndInfo{failed->first, file, *failed->second}.to_string();
+  if (!outcome.ok()) {
+    const auto& [error, info] = outcome.error();
+    r.plain = error.to_string();
+    r.with_file = parse::ScriptErrorWithFileAndInfo{error, file, *info}.to_string();
   } else {
-    r.script = std::move(std::get<script::RScript>(outcome));
+    r.script = std::move(*outcome);
   }
   return r;
 }

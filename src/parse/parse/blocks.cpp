@@ -9,9 +9,8 @@ namespace parse {
 using script::SBlock;
 using script::SFunction;
 
-ParseResult<SBlock> parse_block_advanced(File& file, std::optional<bool> single_statement,
-                                         bool close_on_curly, bool close_on_eof,
-                                         bool close_on_round) {
+Result<SBlock, ParseError> parse_block_advanced(File& file, const BlockOptions& options) {
+  const auto& [single_statement, close_on_curly, close_on_eof, close_on_round] = options;
   file.skip_whitespaces();
   bool single;
   if (single_statement) {
@@ -47,8 +46,8 @@ ParseResult<SBlock> parse_block_advanced(File& file, std::optional<bool> single_
       return block;
     }
     auto statement = parse_statement_adv(file, false);
-    if (auto* e = std::get_if<ParseError>(&statement)) return std::move(*e);
-    block.statements.push_back(std::move(std::get<script::SStatement>(statement)));
+    if (!statement.ok()) return std::move(statement).error();
+    block.statements.push_back(std::move(*statement));
     if (close_on_round && file.peek() == U')') {
       file.next();
       return block;
@@ -57,7 +56,7 @@ ParseResult<SBlock> parse_block_advanced(File& file, std::optional<bool> single_
   }
 }
 
-ParseResult<SFunction> parse_function(File& file, FilePosition start) {
+Result<SFunction, ParseError> parse_function(File& file, FilePosition start) {
   SFunction function;
   file.skip_whitespaces();
   if (file.peek() == U')') {
@@ -76,19 +75,20 @@ ParseResult<SFunction> parse_function(File& file, FilePosition start) {
         append_utf8(name, *c);
       }
       auto type = parse_type_adv(file, true);
-      if (auto* e = std::get_if<ParseError>(&type)) return std::move(*e);
-      auto& read = std::get<TypeRead>(type);
+      if (!type.ok()) return std::move(type).error();
+      auto& read = *type;
       function.inputs.emplace_back(std::move(name), std::move(read.type));
       if (read.closed) break;
     }
   }
-  auto body = parse_block_advanced(file, std::nullopt, true, false, false);
-  if (auto* e = std::get_if<ParseError>(&body)) return std::move(*e);
-  function.block = std::move(std::get<SBlock>(body));
+  auto body =
+      parse_block_advanced(file, {.single_statement = std::nullopt, .close_on_curly = true});
+  if (!body.ok()) return std::move(body).error();
+  function.block = std::move(*body);
   return function;
 }
 
-ParseResult<std::string> parse_string(File& file) {
+Result<std::string, ParseError> parse_string(File& file) {
   FilePosition begin = file.pos;
   std::string text;
   while (true) {
@@ -121,7 +121,7 @@ std::string parse_string_val(File& file) {
   if (file.peek() == U'"') {
     file.next();
     auto text = parse_string(file);
-    if (auto* s = std::get_if<std::string>(&text)) return std::move(*s);
+    if (text.ok()) return std::move(text).value();
     return {};
   }
   std::string text;

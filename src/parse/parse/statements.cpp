@@ -16,23 +16,23 @@ using script::VData;
 
 namespace {
 
-using Result = ParseResult<SStatement>;
+using StatementResult = Result<SStatement, ParseError>;
 
 // A statement as read before its tail; `complete` ones take no tail.
 struct Head {
   SStatement statement;
   bool complete = false;
 };
-using HeadResult = ParseResult<Head>;
+using HeadResult = Result<Head, ParseError>;
 
-Result statement(File& file, bool in_chain);
+StatementResult statement(File& file, bool in_chain);
 
 HeadResult head(SStatementEnum::Variant kind) {
   return Head{SStatement::make(SStatementEnum{std::move(kind)}), false};
 }
 
 // A nested statement; its failure is passed on by the caller.
-Result nested(File& file) { return parse_statement_adv(file, false); }
+StatementResult nested(File& file) { return parse_statement_adv(file, false); }
 
 bool is_word_end(char32_t c) { return c == U')' || c == U'.' || c == U']' || c == U'}'; }
 
@@ -145,52 +145,49 @@ HeadResult keyword_fn(File& file, FilePosition start) {
     name.push_back(*c);
   }
   auto function = parse_function(file, start);
-  if (auto* e = std::get_if<ParseError>(&function)) return std::move(*e);
-  return head(SStatementEnum::FunctionDefinition{trim(name),
-                                                 std::move(std::get<script::SFunction>(function))});
+  if (!function.ok()) return std::move(function).error();
+  return head(SStatementEnum::FunctionDefinition{trim(name), std::move(*function)});
 }
 
 HeadResult keyword_if(File& file) {
   auto condition = nested(file);
-  if (auto* e = std::get_if<ParseError>(&condition)) return std::move(*e);
+  if (!condition.ok()) return std::move(condition).error();
   auto then = nested(file);
-  if (auto* e = std::get_if<ParseError>(&then)) return std::move(*e);
+  if (!then.ok()) return std::move(then).error();
   script::OptionalBox<SStatement> otherwise;
   file.skip_whitespaces();
   if (file.rest_starts_with("else ")) {
     for (int i = 0; i < 5; ++i) file.next();
     auto s = nested(file);
-    if (auto* e = std::get_if<ParseError>(&s)) return std::move(*e);
-    otherwise = std::move(std::get<SStatement>(s));
+    if (!s.ok()) return std::move(s).error();
+    otherwise = std::move(*s);
   }
-  return head(SStatementEnum::If{std::move(std::get<SStatement>(condition)),
-                                 std::move(std::get<SStatement>(then)), std::move(otherwise)});
+  return head(SStatementEnum::If{std::move(*condition), std::move(*then), std::move(otherwise)});
 }
 
 HeadResult keyword_for(File& file) {
   file.skip_whitespaces();
   std::string var = name_to_whitespace(file);
   auto container = nested(file);
-  if (auto* e = std::get_if<ParseError>(&container)) return std::move(*e);
+  if (!container.ok()) return std::move(container).error();
   auto body = nested(file);
-  if (auto* e = std::get_if<ParseError>(&body)) return std::move(*e);
-  return head(SStatementEnum::For{script::Box<std::string>(std::move(var)),
-                                  std::move(std::get<SStatement>(container)),
-                                  std::move(std::get<SStatement>(body))});
+  if (!body.ok()) return std::move(body).error();
+  return head(SStatementEnum::For{script::Box<std::string>(std::move(var)), std::move(*container),
+                                  std::move(*body)});
 }
 
 HeadResult keyword_loop(File& file) {
   auto body = nested(file);
-  if (auto* e = std::get_if<ParseError>(&body)) return std::move(*e);
-  return head(SStatementEnum::Loop{std::move(std::get<SStatement>(body))});
+  if (!body.ok()) return std::move(body).error();
+  return head(SStatementEnum::Loop{std::move(*body)});
 }
 
 HeadResult keyword_type(File& file) {
   file.skip_whitespaces();
   std::string name = file.collect_to_whitespace();
   auto type = parse_type_adv(file, false);
-  if (auto* e = std::get_if<ParseError>(&type)) return std::move(*e);
-  return head(SStatementEnum::TypeDefinition{std::move(name), std::move(std::get<TypeRead>(type).type)});
+  if (!type.ok()) return std::move(type).error();
+  return head(SStatementEnum::TypeDefinition{std::move(name), std::move(type->type)});
 }
 
 // The variable name and the opening brace of a switch or match.
@@ -217,11 +214,10 @@ HeadResult keyword_switch(File& file, bool force) {
   SStatementEnum::Switch result{script::Box<std::string>(open_cases(file, "switch")), {}, force};
   while (!close_cases(file)) {
     auto type = parse_type_adv(file, false);
-    if (auto* e = std::get_if<ParseError>(&type)) return std::move(*e);
+    if (!type.ok()) return std::move(type).error();
     auto action = nested(file);
-    if (auto* e = std::get_if<ParseError>(&action)) return std::move(*e);
-    result.cases.emplace_back(std::move(std::get<TypeRead>(type).type),
-                              std::move(std::get<SStatement>(action)));
+    if (!action.ok()) return std::move(action).error();
+    result.cases.emplace_back(std::move(type->type), std::move(*action));
   }
   return head(std::move(result));
 }
@@ -230,11 +226,10 @@ HeadResult keyword_match(File& file) {
   SStatementEnum::Match result{open_cases(file, "match"), {}};
   while (!close_cases(file)) {
     auto condition = nested(file);
-    if (auto* e = std::get_if<ParseError>(&condition)) return std::move(*e);
+    if (!condition.ok()) return std::move(condition).error();
     auto action = nested(file);
-    if (auto* e = std::get_if<ParseError>(&action)) return std::move(*e);
-    result.arms.emplace_back(std::move(std::get<SStatement>(condition)),
-                             std::move(std::get<SStatement>(action)));
+    if (!action.ok()) return std::move(action).error();
+    result.arms.emplace_back(std::move(*condition), std::move(*action));
   }
   return head(std::move(result));
 }
@@ -263,18 +258,17 @@ std::optional<HeadResult> keyword(File& file, const std::string& word, FilePosit
 // ---- Words ----
 
 // The value of an assignment to `word`, with the "=" read (at `after_eq`).
-Result assigned_value(File& file, const std::string& word, FilePosition start,
-                      FilePosition after_eq) {
+StatementResult assigned_value(File& file, const std::string& word, FilePosition start,
+                               FilePosition after_eq) {
   auto value = nested(file);
-  if (auto* e = std::get_if<ParseError>(&value)) {
-    e->context.push_back(
+  if (!value.ok()) {
+    value.error().context.push_back(
         {"statement was supposed to be assigned to variable " + word, {{start, after_eq}}});
     return value;
   }
   size_t derefs = word.find_first_not_of('*');
   if (derefs == std::string::npos) derefs = word.size();
-  std::get<SStatement>(value).output_to =
-      std::make_pair(word.substr(derefs), static_cast<uint64_t>(derefs));
+  value->output_to = std::make_pair(word.substr(derefs), static_cast<uint64_t>(derefs));
   return value;
 }
 
@@ -287,46 +281,45 @@ HeadResult colon(File& file, const std::string& word, FilePosition start) {
   if (file.next() != U'=') {
     file.pos = after_colon;
     auto inner = nested(file);
-    if (auto* e = std::get_if<ParseError>(&inner)) return std::move(*e);
-    return Head{SStatement::make(SStatementEnum{
-                    SStatementEnum::EnumVariant{word, std::move(std::get<SStatement>(inner))}}),
-                true};
+    if (!inner.ok()) return std::move(inner).error();
+    return Head{
+        SStatement::make(SStatementEnum{SStatementEnum::EnumVariant{word, std::move(*inner)}}),
+        true};
   }
   FilePosition after_eq = file.pos;
   auto value = assigned_value(file, word, start, after_eq);
-  if (auto* e = std::get_if<ParseError>(&value)) return std::move(*e);
-  if (auto* e = std::get_if<ParseError>(&type)) {
-    e->context.push_back({"interpreted this as an assignment to a variable with the format "
-                          "<var>::<var_type> = <statement>",
-                          {{start, after_eq}}});
-    return std::move(*e);
+  if (!value.ok()) return std::move(value).error();
+  if (!type.ok()) {
+    type.error().context.push_back(
+        {"interpreted this as an assignment to a variable with the format "
+         "<var>::<var_type> = <statement>",
+         {{start, after_eq}}});
+    return std::move(type).error();
   }
-  return Head{std::move(std::get<SStatement>(value))
-                  .force_output_type(std::move(std::get<TypeRead>(type).type)),
-              false};
+  return Head{std::move(*value).force_output_type(std::move(type->type)), false};
 }
 
 // After "word(": an anonymous function, the macro or a call.
 HeadResult open_round(File& file, const std::string& word, FilePosition start) {
   if (word.empty()) {
     auto function = parse_function(file, start);
-    if (auto* e = std::get_if<ParseError>(&function)) return std::move(*e);
-    return head(SStatementEnum::FunctionDefinition{
-        std::nullopt, std::move(std::get<script::SFunction>(function))});
+    if (!function.ok()) return std::move(function).error();
+    return head(SStatementEnum::FunctionDefinition{std::nullopt, std::move(*function)});
   }
   if (word == "!") {
     auto macro = script::code_macro::parse_macro(file);
-    if (auto* e = std::get_if<script::MacroError>(&macro)) {
-      return ParseError::make(ParseErrors::ErrorInMacro{std::move(*e)}, start, file.pos);
+    if (!macro.ok()) {
+      return ParseError::make(ParseErrors::ErrorInMacro{std::move(macro).error()}, start, file.pos);
     }
-    return head(SStatementEnum::Macro{std::move(std::get<script::Macro>(macro))});
+    return head(SStatementEnum::Macro{std::move(*macro)});
   }
-  auto args = parse_block_advanced(file, false, false, false, true);
-  if (auto* e = std::get_if<ParseError>(&args)) {
-    return ParseError::make(ParseErrors::ErrorParsingFunctionArgs{script::Box<ParseError>(std::move(*e))},
-                            start, file.pos);
+  auto args = parse_block_advanced(file, {.single_statement = false, .close_on_round = true});
+  if (!args.ok()) {
+    return ParseError::make(
+        ParseErrors::ErrorParsingFunctionArgs{script::Box<ParseError>(std::move(args).error())},
+        start, file.pos);
   }
-  return head(SStatementEnum::FunctionCall{word, std::move(std::get<script::SBlock>(args).statements)});
+  return head(SStatementEnum::FunctionCall{word, std::move(args->statements)});
 }
 
 // A number word followed by an unread "."; a float when the text after the
@@ -356,8 +349,8 @@ HeadResult word_statement(File& file, const std::string& word, char32_t ender, F
   if (file.peek() == U'=') {
     file.next();
     auto value = assigned_value(file, word, start, file.pos);
-    if (auto* e = std::get_if<ParseError>(&value)) return std::move(*e);
-    return Head{std::move(std::get<SStatement>(value)), false};
+    if (!value.ok()) return std::move(value).error();
+    return Head{std::move(*value), false};
   }
   if (auto k = keyword(file, word, start)) return std::move(*k);
   if (auto n = read_int(word)) {
@@ -382,8 +375,8 @@ HeadResult tuple_or_list(File& file) {
       return head(SStatementEnum::List{std::move(elements)});
     }
     auto element = nested(file);  // fails at the end of the text
-    if (auto* e = std::get_if<ParseError>(&element)) return std::move(*e);
-    elements.push_back(std::move(std::get<SStatement>(element)));
+    if (!element.ok()) return std::move(element).error();
+    elements.push_back(std::move(*element));
   }
 }
 
@@ -392,14 +385,15 @@ HeadResult statement_head(File& file, FilePosition start) {
   if (first == U'"') {
     file.next();
     auto text = parse_string(file);
-    if (auto* e = std::get_if<ParseError>(&text)) return std::move(*e);
-    return head(SStatementEnum::Value{VData::string(std::move(std::get<std::string>(text)))});
+    if (!text.ok()) return std::move(text).error();
+    return head(SStatementEnum::Value{VData::string(std::move(*text))});
   }
   if (first == U'[') return tuple_or_list(file);
   if (first == U'{') {
-    auto block = parse_block_advanced(file, std::nullopt, true, false, false);
-    if (auto* e = std::get_if<ParseError>(&block)) return std::move(*e);
-    return head(SStatementEnum::Block{std::move(std::get<script::SBlock>(block))});
+    auto block =
+        parse_block_advanced(file, {.single_statement = std::nullopt, .close_on_curly = true});
+    if (!block.ok()) return std::move(block).error();
+    return head(SStatementEnum::Block{std::move(*block)});
   }
   std::string word;
   while (true) {
@@ -445,7 +439,8 @@ bool after_dot(const File& file) {
 // White space after the statement, an optional ".", and the chain it starts.
 // `level` is the statement's own nesting level; `file.peak` is left at the
 // deepest level of the tree it makes.
-Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, uint64_t level) {
+StatementResult tail(File& file, SStatement so_far, FilePosition start, bool in_chain,
+                     uint64_t level) {
   FilePosition wrapped_end = file.pos;
   uint64_t height = file.peak - level;  // levels below the statement so far
   file.skip_whitespaces();
@@ -461,13 +456,13 @@ Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, ui
     FilePosition link_start = file.pos;
     file.peak = file.depth;
     auto link = statement(file, true);
-    if (auto* e = std::get_if<ParseError>(&link)) return std::move(*e);
+    if (!link.ok()) return std::move(link).error();
     // The statement so far and the link's arguments both move one level
     // down under the new node.
     height = std::max(height, file.peak - file.depth) + 1;
     file.peak = level + height;
     if (file.peak > kMaxSourceNesting) return ParseError::make(ParseErrors::NestingTooDeep{}, file.pos);
-    auto& kind = std::get<SStatement>(link).statement->v;
+    auto& kind = link->statement->v;
     std::optional<ParseErrors::Variant> failure;
     if (auto* value = std::get_if<SStatementEnum::Value>(&kind)) {
       if (auto* i = value->value.as<script::VDataEnum::Int>()) {
@@ -485,7 +480,7 @@ Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, ui
           SStatementEnum{SStatementEnum::FunctionCall{std::move(call->name), std::move(args)}});
     } else {
       failure = ParseErrors::CannotWrapWithThisStatement{
-          script::Box<SStatementEnum>(std::move(*std::get<SStatement>(link).statement))};
+          script::Box<SStatementEnum>(std::move(*link->statement))};
     }
     if (failure) {
       auto error = ParseError::make(std::move(*failure), link_start, file.pos);
@@ -498,7 +493,7 @@ Result tail(File& file, SStatement so_far, FilePosition start, bool in_chain, ui
   return so_far;
 }
 
-Result statement(File& file, bool in_chain) {
+StatementResult statement(File& file, bool in_chain) {
   SourceNestingGuard guard(file);
   if (auto e = guard.check()) return std::move(*e);
   const uint64_t level = file.depth;
@@ -507,18 +502,18 @@ Result statement(File& file, bool in_chain) {
   file.skip_whitespaces();
   FilePosition start = file.pos;
   auto h = statement_head(file, start);
-  if (auto* e = std::get_if<ParseError>(&h)) return std::move(*e);
-  auto& read = std::get<Head>(h);
-  Result result = read.complete
-                      ? Result(std::move(read.statement))
-                      : tail(file, std::move(read.statement), start, in_chain, level);
+  if (!h.ok()) return std::move(h).error();
+  auto& read = *h;
+  StatementResult result = read.complete
+                               ? StatementResult(std::move(read.statement))
+                               : tail(file, std::move(read.statement), start, in_chain, level);
   file.peak = std::max(outer_peak, file.peak);
   return result;
 }
 
 }  // namespace
 
-ParseResult<SStatement> parse_statement_adv(File& file, bool in_chain) {
+Result<SStatement, ParseError> parse_statement_adv(File& file, bool in_chain) {
   return statement(file, in_chain);
 }
 

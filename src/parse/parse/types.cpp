@@ -83,7 +83,7 @@ std::string utf8(const std::u32string& text) {
 }
 
 // After "[": a tuple or a list.
-ParseResult<SingleTypeRead> tuple_or_list(File& file, bool in_args, FilePosition start) {
+Result<SingleTypeRead, ParseError> tuple_or_list(File& file, bool in_args, FilePosition start) {
   std::vector<VType> types;
   bool list = false;
   while (true) {
@@ -98,8 +98,8 @@ ParseResult<SingleTypeRead> tuple_or_list(File& file, bool in_args, FilePosition
       break;
     }
     auto element = parse_type_adv(file, false);
-    if (auto* e = std::get_if<ParseError>(&element)) return std::move(*e);
-    types.push_back(std::move(std::get<TypeRead>(element).type));  // its closed flag is dropped
+    if (!element.ok()) return std::move(element).error();
+    types.push_back(std::move(element->type));  // its closed flag is dropped
   }
   SingleTypeRead result;
   if (list) {
@@ -122,7 +122,7 @@ ParseResult<SingleTypeRead> tuple_or_list(File& file, bool in_args, FilePosition
 }
 
 // After "fn(": the signature groups up to ")".
-ParseResult<SingleTypeRead> function_type(File& file, bool in_args, FilePosition start) {
+Result<SingleTypeRead, ParseError> function_type(File& file, bool in_args, FilePosition start) {
   VSingleType::Function function;
   while (true) {
     file.skip_whitespaces();
@@ -141,8 +141,8 @@ ParseResult<SingleTypeRead> function_type(File& file, bool in_args, FilePosition
     std::vector<VType> group;
     while (true) {
       auto t = parse_type_adv(file, true);
-      if (auto* e = std::get_if<ParseError>(&t)) return std::move(*e);
-      auto& read = std::get<TypeRead>(t);
+      if (!t.ok()) return std::move(t).error();
+      auto& read = *t;
       group.push_back(std::move(read.type));
       if (read.closed) break;
     }
@@ -167,10 +167,11 @@ ParseResult<SingleTypeRead> function_type(File& file, bool in_args, FilePosition
 }
 
 // After a name and "(": thread(...), fn(...) or an enum-variant type.
-ParseResult<SingleTypeRead> bracketed(File& file, const std::u32string& name, FilePosition start) {
+Result<SingleTypeRead, ParseError> bracketed(File& file, const std::u32string& name,
+                                             FilePosition start) {
   auto inner = parse_type_adv(file, true);
-  if (auto* e = std::get_if<ParseError>(&inner)) return std::move(*e);
-  auto& read = std::get<TypeRead>(inner);
+  if (!inner.ok()) return std::move(inner).error();
+  auto& read = *inner;
   if (name == U"thread") {
     if (!read.closed) {
       script::write_stderr(
@@ -190,12 +191,12 @@ ParseResult<SingleTypeRead> bracketed(File& file, const std::u32string& name, Fi
 
 }  // namespace
 
-ParseResult<TypeRead> parse_type_adv(File& file, bool in_args) {
+Result<TypeRead, ParseError> parse_type_adv(File& file, bool in_args) {
   TypeRead result;
   while (true) {
     auto single = parse_single_type_adv(file, in_args);
-    if (auto* e = std::get_if<ParseError>(&single)) return std::move(*e);
-    auto& read = std::get<SingleTypeRead>(single);
+    if (!single.ok()) return std::move(single).error();
+    auto& read = *single;
     result.type.types.push_back(std::move(read.type));
     if (read.closed) {
       result.closed = true;
@@ -215,7 +216,7 @@ ParseResult<TypeRead> parse_type_adv(File& file, bool in_args) {
   }
 }
 
-ParseResult<SingleTypeRead> parse_single_type_adv(File& file, bool in_args) {
+Result<SingleTypeRead, ParseError> parse_single_type_adv(File& file, bool in_args) {
   SourceNestingGuard guard(file);
   if (auto e = guard.check()) return std::move(*e);
   file.skip_whitespaces();
@@ -224,8 +225,8 @@ ParseResult<SingleTypeRead> parse_single_type_adv(File& file, bool in_args) {
   if (!first) return ParseError::make(ParseErrors::EofInsteadOfType{}, start, file.pos);
   if (*first == U'&') {
     auto inner = parse_single_type_adv(file, in_args);
-    if (auto* e = std::get_if<ParseError>(&inner)) return std::move(*e);
-    auto& read = std::get<SingleTypeRead>(inner);
+    if (!inner.ok()) return std::move(inner).error();
+    auto& read = *inner;
     return SingleTypeRead{VSingleType::reference_to(std::move(read.type)), read.closed};
   }
   if (*first == U'[') return tuple_or_list(file, in_args, start);

@@ -47,7 +47,7 @@ OsError os_error(int err) {
                  std::to_string(err) + ")"};
 }
 
-OrError<std::string> read_file(const std::string& path) {
+Result<std::string, OsError> read_file(const std::string& path) {
   if (auto refused = refuse_nul(path)) return *refused;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return os_error(errno);
@@ -113,7 +113,7 @@ void sleep_for(Pause pause) {
   std::this_thread::sleep_for(pause.nanoseconds);
 }
 
-OrError<std::vector<std::string>> list_directory(const std::string& path) {
+Result<std::vector<std::string>, OsError> list_directory(const std::string& path) {
   if (auto refused = refuse_nul(path)) return *refused;
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return os_error(errno);

@@ -7,28 +7,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "script/result.h"
 
 namespace script::builtins {
 
 struct OsError {
   std::string text;
 };
-template <typename T>
-using OrError = std::variant<T, OsError>;
 
 // The system's description of `err` and " (os error N)".
 OsError os_error(int err);
 
 // Files (os.cpp). Paths holding a NUL byte are refused.
-OrError<std::string> read_file(const std::string& path);
+Result<std::string, OsError> read_file(const std::string& path);
 // Creates the missing directories of the path's parent first, never the
 // path itself (ignoring failures there: the write reports the problem), then
 // replaces the file's content.
 std::optional<OsError> write_file(const std::string& path, std::string_view bytes);
 // Entry names in the system's order, without "." and "..".
-OrError<std::vector<std::string>> list_directory(const std::string& path);
+Result<std::vector<std::string>, OsError> list_directory(const std::string& path);
 
 // Sleeping (os.cpp). A pause in whole seconds and the nanoseconds beyond,
 // so that any int of seconds is held exactly.
@@ -54,7 +53,7 @@ struct ProgramResult {
   std::string out;
   std::string err;
 };
-OrError<ProgramResult> run_program(const std::string& program,
-                                   const std::vector<std::string>& args);
+Result<ProgramResult, OsError> run_program(const std::string& program,
+                                           const std::vector<std::string>& args);
 
 }  // namespace script::builtins

@@ -65,8 +65,8 @@ int wait_for(pid_t pid, int& status) {
 
 }  // namespace
 
-OrError<ProgramResult> run_program(const std::string& program,
-                                   const std::vector<std::string>& args) {
+Result<ProgramResult, OsError> run_program(const std::string& program,
+                                           const std::vector<std::string>& args) {
   if (program.find('\0') != std::string::npos) return OsError{"nul byte found in provided data"};
   for (const auto& a : args) {
     if (a.find('\0') != std::string::npos) return OsError{"nul byte found in provided data"};
@@ -79,8 +79,8 @@ OrError<ProgramResult> run_program(const std::string& program,
   request.out = libs::ChildStream::Pipe;
   request.err = libs::ChildStream::Pipe;
   auto spawned = libs::spawn(request);
-  if (auto* err = std::get_if<int>(&spawned)) return os_error(*err);
-  auto& child = std::get<libs::SpawnedChild>(spawned);
+  if (!spawned.ok()) return os_error(spawned.error());
+  auto& child = *spawned;
 
   ProgramResult result;
   const int read_error = collect(child.stdout_fd, child.stderr_fd, result.out, result.err);

@@ -60,10 +60,10 @@ VData run_fs_list(const std::vector<RStatement>& args, VariableTable& table, con
                  " advanced filters\n");
   }
   auto listed = list_directory(dir);
-  if (auto* e = std::get_if<OsError>(&listed)) return err(*e);
+  if (!listed.ok()) return err(listed.error());
   if (dir.empty() || dir.back() != '/') dir += '/';
   std::vector<VData> paths;
-  for (const auto& name : std::get<std::vector<std::string>>(listed)) {
+  for (const auto& name : *listed) {
     paths.push_back(VData::string(decode_utf8_lossy(dir + name)));
   }
   return VData::list(string_type(), std::move(paths));
@@ -71,8 +71,8 @@ VData run_fs_list(const std::vector<RStatement>& args, VariableTable& table, con
 
 VData run_fs_read(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   auto content = read_file(eval_string(args, 0, table, info, F::FsRead));
-  if (auto* e = std::get_if<OsError>(&content)) return err(*e);
-  return bytes_to_vdata(std::get<std::string>(content));
+  if (!content.ok()) return err(content.error());
+  return bytes_to_vdata(*content);
 }
 
 VData run_fs_write(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
@@ -114,8 +114,8 @@ VData command(const std::vector<RStatement>& args, VariableTable& table, const G
     }
   }
   auto ran = run_program(program, program_args);
-  if (auto* e = std::get_if<OsError>(&ran)) return err(*e);
-  auto& result = std::get<ProgramResult>(ran);
+  if (!ran.ok()) return err(ran.error());
+  auto& result = *ran;
   std::vector<VData> fields;
   fields.push_back(result.exit_code ? VData::integer(*result.exit_code) : VData::empty_tuple());
   if (as_bytes) {

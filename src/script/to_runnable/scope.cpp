@@ -202,7 +202,8 @@ Error function_of(const SFunction& f, SBlock* owned_body, GlobalScriptInfo& info
 
 Compiled to_runnable(SFunction main, GlobalScriptInfo info) {
   auto fail = [&](ToRunnableError e) {
-    return Compiled(std::pair{std::move(e), std::make_shared<const GlobalScriptInfo>(std::move(info))});
+    return Compiled(std::pair<ToRunnableError, GSInfo>{
+        std::move(e), std::make_shared<const GlobalScriptInfo>(std::move(info))});
   };
   if (main.inputs.size() != 1 || main.inputs[0].first != "args") {
     return fail(ToRunnableError{ToRunnableError::MainFunctionWrongInput{}});

@@ -15,7 +15,7 @@ using R = RStatementEnum;
 using Err = ToRunnableError;
 
 // The operation being built, or the first error.
-using Op = std::variant<R, Err>;
+using Op = Result<R, Err>;
 
 template <typename T>
 Op op(T operation) {
@@ -227,7 +227,7 @@ Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
 
 // The success type of a match condition's type, or the error for a tuple
 // of two or more positions; `can_fail` tells whether it can fail.
-std::variant<VType, Err> match_success(const VType& cond, bool& can_fail) {
+Result<VType, Err> match_success(const VType& cond, bool& can_fail) {
   VType success;
   can_fail = false;
   for (const auto& alt : cond.types) {
@@ -263,8 +263,8 @@ Op match_(const S::Match& x, GlobalScriptInfo& info, LInfo& scope) {
     VType cond = c.out();
     bool can_fail = false;
     auto success = match_success(cond, can_fail);
-    if (auto* e = std::get_if<Err>(&success)) return std::move(*e);
-    VType& ok = std::get<VType>(success);
+    if (!success.ok()) return std::move(success).error();
+    VType& ok = *success;
     if (!can_fail) {
       write_stderr("WARN: Irrefutable match condition with return type " + cond.to_string() + "\n");
     }
@@ -412,8 +412,8 @@ Error target(const std::pair<std::string, uint64_t>& to, const VType& assigned,
 Error statement(const SStatement& s, GlobalScriptInfo& info, LInfo& scope, RStatement& out) {
   if (auto e = spend(info)) return e;
   Op compiled = kind(*s.statement, info, scope);
-  if (auto* e = std::get_if<Err>(&compiled)) return std::move(*e);
-  out = std::move(std::get<R>(compiled)).to(info);
+  if (!compiled.ok()) return std::move(compiled).error();
+  out = std::move(*compiled).to(info);
   if (!s.forced_output_type && !s.output_to) return std::nullopt;
   VType real = out.out();
   if (s.forced_output_type) {
