@@ -33,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (starts_with_header(file)) return;
     auto outcome = parse::parse(file);
     // The error is printed as the plugin prints it, type names and all.
-    if (auto* failed = std::get_if<1>(&outcome))
-      (void)parse::ScriptErrorWithFileAndInfo{failed->first, file, *failed->second}.to_string();
+    if (!outcome.ok()) {
+      const auto& [error, info] = outcome.error();
+      (void)parse::ScriptErrorWithFileAndInfo{error, file, *info}.to_string();
+    }
   });
   return 0;
 }

@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   run_guarded([&] {
     auto message = read_message(source);
-    if (auto* bytes = std::get_if<std::string>(&message)) {
-      auto request = decode_request(*bytes);
-      if (auto* call = std::get_if<PluginCall>(&request)) {
-        if (auto* info = std::get_if<CallInfo>(call)) {
+    if (message.ok()) {
+      auto request = decode_request(*message);
+      if (request.ok()) {
+        if (auto* info = std::get_if<CallInfo>(&*request)) {
           auto velk = info->call.req_string(0);
           if (!velk.ok()) encode_error_response(LabeledError::from(velk.error()));
           auto args = info->call.opt_strings(1);
