@@ -30,12 +30,14 @@ namespace {
 
 // A function body: the one place where the walk can recurse without bound
 // (through function values), so the stack is checked here.
-VData run_body(const RBlock& body, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_body(const RBlock& body, VariableTable& table,
+                                             const GSInfo& info) {
   check_stack();
   return run_block(body, table, info);
 }
 
-VData run_call(const E::FunctionCall& x, VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_call(const E::FunctionCall& x, VariableTable& table,
+                                             const GSInfo& info) {
   const RFunction& f = *x.function;
   if (x.args.size() < f.inputs.size()) internal_error("call with fewer arguments than parameters");
   // Argument i is stored before argument i + 1 runs.
