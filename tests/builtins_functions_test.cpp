@@ -102,6 +102,9 @@ TEST_F(FunctionsStop, FailedAssumptions) {
               "ASSUMPTION FAILED: assume1 :: no x\n");
   EXPECT_EXIT(run_uncaptured("assume1([])"), testing::ExitedWithCode(101),
               "ASSUMPTION FAILED: assume1 :: \n");
+  // As an operand of arithmetic, where a present value is read in place.
+  EXPECT_EXIT(run_uncaptured("x: []/[int] = []\nadd(x.assume1() 1)"),
+              testing::ExitedWithCode(101), "ASSUMPTION FAILED: assume1 :: \n");
   EXPECT_EXIT(run_uncaptured("v: string/Err(string) = Err: \"gone\"\nassume_no_enum(v \"why\")"),
               testing::ExitedWithCode(101),
               "ASSUMPTION FAILED: assume_no_enum :: found Err: \"gone\" :: why\n");

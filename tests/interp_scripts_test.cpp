@@ -90,6 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{"t = [1 \"a\"] get(t 1)", "[\"a\"]"},
                     ValueCase{"l = [1 2 ...] r = &l get(r 0)", "[1]"},
                     ValueCase{"v = get([4 ...] 0) w = 7 [v.assume1() w.assume1()]", "[4 7]"},
+                    // assume1 of a variable as an operand, and a later operand that
+                    // changes the variable
+                    ValueCase{"v = get([4 ...] 0) [gt(v.assume1() 3) add(2 v.assume1())]",
+                              "[true 6]"},
+                    ValueCase{"v = get([4 ...] 0) add(v.assume1() { v = [9] 1 })", "5"},
                     // v's tuple is reused for the next element only when it is v's alone
                     ValueCase{"l = [1 2 ...] v = get(l 0) w = v v = get(l 1) [v w]",
                               "[[2] [1]]"},

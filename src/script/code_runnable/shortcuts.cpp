@@ -55,9 +55,25 @@ template <Operand kind>
   }
 }
 
+// What `v.assume1()` gives when v's value is at hand: the one-element
+// tuple's element, or the value itself when it is no tuple; null otherwise
+// (the built-in then runs, and stops). Only while no other thread could
+// write v.
+const VData* assumed_in_place(const E::BuiltinFunctionCall& x, VariableTable& table) {
+  const VData& v = in_place<Operand::Read>(x.args[0], table);
+  const auto* tuple = v.as<VDataEnum::Tuple>();
+  if (!tuple) return &v;
+  if (tuple->elements.size() == 1) return &tuple->elements.front();
+  return nullptr;
+}
+
+VData run_assume1_of_read(const E& op, VariableTable& table, const GSInfo& info);
+
 // The operand's value: where it stands, or a copy in `keep`. A read is
 // copied when `copy` says that a later operand could change the variable,
-// or when another thread could.
+// or when another thread could. Of the other operands, `v.assume1()` (the
+// usual way to take an optional result) is taken where it stands like a
+// read.
 template <Operand kind>
 [[gnu::always_inline]] inline const VData& operand(const RStatement& s, VariableTable& table,
                                                    const GSInfo& info, VData& keep, bool copy) {
@@ -68,6 +84,11 @@ template <Operand kind>
   } else if constexpr (kind == Operand::Constant) {
     return in_place<kind>(s, table);
   } else {
+    if (!copy && !s.output_to && s.statement->runners() == runners_of<run_assume1_of_read>() &&
+        !script_threads_started()) {
+      const auto& x = payload<E::BuiltinFunctionCall>(*s.statement);
+      if (const VData* value = assumed_in_place(x, table)) return *value;
+    }
     keep = s.run(table, info);
     return keep;
   }
@@ -142,16 +163,12 @@ const E::Runners* binary_runners(BuiltinFunction f, Operand a, Operand b) {
   }
 }
 
-// `v.assume1()` on a variable, the usual way to take an optional result:
-// the one-element tuple's element or the value itself, read where it stands;
-// anything else goes to the built-in, which stops.
+// `v.assume1()` on a variable, read where it stands; anything else goes to
+// the built-in, which stops.
 VData run_assume1_of_read(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
   if (!script_threads_started()) {
-    const VData& v = in_place<Operand::Read>(x.args[0], table);
-    const auto* tuple = v.as<VDataEnum::Tuple>();
-    if (!tuple) return v;
-    if (tuple->elements.size() == 1) return tuple->elements.front();
+    if (const VData* value = assumed_in_place(x, table)) return *value;
   }
   return builtins::run_assume1(x.args, table, info);
 }
