@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <variant>
 
 #include "script/limits.h"
 #include "script/result.h"

@@ -3,7 +3,6 @@
 // parse_float.
 #include <cstdio>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
