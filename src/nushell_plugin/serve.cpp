@@ -30,10 +30,6 @@ int claim_protocol_output() {
 
 size_t read_stdin(char* buf, size_t n) { return std::fread(buf, 1, n, stdin); }
 
-}  // namespace
-
-namespace {
-
 AnswerBytes decode_failure(const ReadFailure& failure) {
   return AnswerBytes(
       encode_error_response({"Plugin failed to decode", failure.message, std::nullopt}));
