@@ -13,6 +13,8 @@
 #include <memory>
 #include <utility>
 
+#include "script/fast_paths.h"
+
 namespace script {
 
 // Whether a script thread has ever started in this process. Until one
@@ -25,6 +27,7 @@ namespace detail {
 inline std::atomic<bool> threads_started{false};
 }  // namespace detail
 inline bool script_threads_started() {
+  if constexpr (!fast::kLockFree) return true;
   return detail::threads_started.load(std::memory_order_relaxed);
 }
 
@@ -54,6 +57,11 @@ class Counted {
   // For a pool that keeps payloads whose last holder left: the payload is
   // handed out again with one holder.
   void revive() const noexcept { refs_.store(1, std::memory_order_relaxed); }
+  // Once the last holder has left, nobody reads the count again, so its word
+  // links the payload into its thread's list of payloads still to free:
+  // dropping a value allocates nothing.
+  void set_link(uintptr_t next) const noexcept { refs_.store(next, std::memory_order_relaxed); }
+  uintptr_t link() const noexcept { return static_cast<uintptr_t>(refs_.load(std::memory_order_relaxed)); }
 
  protected:
   ~Counted() = default;

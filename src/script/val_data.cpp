@@ -4,6 +4,7 @@
 #include <array>
 
 #include "script/code_runnable.h"
+#include "script/fast_paths.h"
 #include "script/fatal.h"
 #include "script/utf8.h"
 #include "script/val_cell.h"
@@ -34,9 +35,10 @@ namespace {
 // and `matches` give one), so their payloads are kept when freed, element
 // storage included, and handed out again instead of going back to the
 // allocator. Each thread keeps its own few.
-// Plain data, so that a thread reaches it without a guard; a thread's
-// first kept payload arranges for the kept ones to be freed when it ends,
-// after which nothing is kept.
+// Plain data, so that a thread reaches it without a guard. The first
+// payload handed out arranges for the kept ones to be freed when the thread
+// ends (which may allocate, so it never happens inside a drop); until then,
+// and after the thread's end, nothing is kept.
 struct SpareTuples {
   enum class Cleanup : uint8_t { None, Arranged, Done };
   std::array<VDataEnum::Tuple*, 32> items;
@@ -59,28 +61,31 @@ void free_spare_tuples_at_thread_end() {
   spare_tuples.cleanup = SpareTuples::Cleanup::Arranged;
 }
 
-// Takes a freed one-element tuple payload; false when there is no room.
-bool keep_spare(VDataEnum::Tuple* t) {
+// Takes a freed one-element tuple payload whose elements are gone; false
+// when there is no room. Touches nothing but the pool, so no drop can
+// reach it while it runs.
+bool keep_spare(VDataEnum::Tuple* t) noexcept {
+  if constexpr (!fast::kSpareTuples) return false;
   SpareTuples& spares = spare_tuples;
-  if (spares.count == spares.items.size() || t->elements.capacity() != 1) return false;
-  if (spares.cleanup != SpareTuples::Cleanup::Arranged) {
-    if (spares.cleanup == SpareTuples::Cleanup::Done) return false;  // the thread is ending
-    free_spare_tuples_at_thread_end();
-  }
-  t->elements.clear();
+  if (spares.cleanup != SpareTuples::Cleanup::Arranged || spares.count == spares.items.size() ||
+      t->elements.capacity() != 1)
+    return false;
   spares.items[spares.count++] = t;
   return true;
 }
 
 // A kept payload with one holder and room for one element, or null.
 VDataEnum::Tuple* take_spare() {
+  if constexpr (!fast::kSpareTuples) return nullptr;
   SpareTuples& spares = spare_tuples;
-  if (spares.count == 0) return nullptr;
+  if (spares.count == 0) {
+    if (spares.cleanup == SpareTuples::Cleanup::None) free_spare_tuples_at_thread_end();
+    return nullptr;
+  }
   VDataEnum::Tuple* t = spares.items[--spares.count];
   t->revive();
   return t;
 }
-
 
 }  // namespace
 
@@ -124,120 +129,105 @@ VData VData::enum_variant(uint64_t number, VData inner) {
 
 // ---- Dropping ----
 //
-// A value may nest a million levels deep, and a chain of references may be
-// as long. Freeing a payload moves the values inside it that would free a
-// payload of their own onto a per-thread work list, which the outermost
-// drop drains, so the stack depth stays constant.
+// A value may nest a million levels deep, and a chain of references or of
+// finished threads may be as long. A payload whose last holder leaves is
+// not freed inside that holder's drop: it joins a per-thread list, linked
+// through its own count word, and the outermost drop frees the listed
+// payloads one at a time. Freeing one drops the values it holds, whose
+// payloads join the list in turn, so the stack depth stays constant and
+// dropping allocates nothing (it runs out of memory never, even while a
+// failed allocation unwinds).
 
 namespace {
 
-// Whether the outermost drop of this thread is draining the values that
-// freed payloads held and whose own payloads are still to be freed.
-thread_local bool draining = false;
-thread_local std::vector<VData>* pending = nullptr;  // made on first use
-thread_local bool pending_gone = false;                // the thread is ending
-
-void defer_drop(VData& v) {
-  if (!pending) {
-    if (pending_gone) {
-      VData now = std::move(v);  // late in a thread's end: dropped at once
-      return;
-    }
-    struct PendingDrops {
-      std::vector<VData> list;
-      ~PendingDrops() {
-        pending = nullptr;
-        pending_gone = true;
-      }
-    };
-    thread_local PendingDrops drops;
-    pending = &drops.list;
+// The payloads whose last holder has left, each tagged with its kind.
+class PendingFrees {
+ public:
+  void push(VData::Kind kind, const Counted* payload) noexcept {
+    payload->set_link(head_);
+    head_ = reinterpret_cast<uintptr_t>(payload) | tag_of(kind);
   }
-  pending->push_back(std::move(v));
-}
+  bool pop(VData::Kind& kind, const Counted*& payload) noexcept {
+    if (head_ == 0) return false;
+    payload = reinterpret_cast<const Counted*>(head_ & ~kTagMask);
+    kind = kind_of(head_ & kTagMask);
+    head_ = payload->link();
+    return true;
+  }
+  bool draining = false;  // the outermost drop of this thread is freeing them
+
+ private:
+  // Payloads are at least 8-byte aligned (they start with a 64-bit count).
+  static constexpr uintptr_t kTagMask = 7;
+  static_assert(alignof(Counted) >= 8);
+  static constexpr VData::Kind kTagged[] = {VData::Kind::Tuple, VData::Kind::List,
+                                            VData::Kind::EnumVariant, VData::Kind::Reference,
+                                            VData::Kind::Thread, VData::Kind::Function,
+                                            VData::Kind::String};
+  static uintptr_t tag_of(VData::Kind kind) noexcept {
+    uintptr_t tag = 0;
+    while (kTagged[tag] != kind) ++tag;
+    return tag;
+  }
+  static VData::Kind kind_of(uintptr_t tag) noexcept { return kTagged[tag]; }
+
+  uintptr_t head_ = 0;
+};
+thread_local PendingFrees pending_frees;
 
 template <typename T>
-void free_as(const Counted* payload) {
+void free_as(const Counted* payload) noexcept {
   std::unique_ptr<T> last(const_cast<T*>(static_cast<const T*>(payload)));
+}
+
+// Frees one payload; the values it held drop, and their payloads are listed.
+void free_now(VData::Kind kind, const Counted* p) noexcept {
+  using E = VDataEnum;
+  using K = VData::Kind;
+  switch (kind) {
+    case K::String: free_as<E::String>(p); break;
+    case K::Tuple: {
+      auto* t = const_cast<E::Tuple*>(static_cast<const E::Tuple*>(p));
+      t->elements.clear();
+      if (!keep_spare(t)) free_as<E::Tuple>(p);
+      break;
+    }
+    case K::List: free_as<E::List>(p); break;
+    case K::Function: free_as<E::Function>(p); break;
+    case K::Thread: free_as<E::Thread>(p); break;
+    case K::Reference: free_as<VariableCell>(p); break;
+    case K::EnumVariant: free_as<E::EnumVariant>(p); break;
+    default: break;
+  }
 }
 
 }  // namespace
 
-bool VData::may_nest() const {
-  switch (kind_) {
-    case Kind::Tuple:
-    case Kind::List:
-    case Kind::EnumVariant:
-    case Kind::Reference: return u_.payload != nullptr && u_.payload->unique();
-    default: return false;
-  }
-}
-
-void VData::free_payload() noexcept {
-  using E = VDataEnum;
-  // The last holder: nobody else can reach the payload, nor a cell's lock.
-  auto keep_nested = [](VData& v) {
-    if (v.may_nest()) defer_drop(v);
-  };
-  const Counted* p = std::exchange(u_.payload, nullptr);
-  switch (kind_) {
-    case Kind::String: free_as<E::String>(p); break;
-    case Kind::Tuple: {
-      auto* t = const_cast<E::Tuple*>(static_cast<const E::Tuple*>(p));
-      for (VData& e : t->elements) keep_nested(e);
-      if (!keep_spare(t)) free_as<E::Tuple>(p);
-      break;
-    }
-    case Kind::List: {
-      auto* l = const_cast<E::List*>(static_cast<const E::List*>(p));
-      for (VData& e : l->elements) keep_nested(e);
-      free_as<E::List>(p);
-      break;
-    }
-    case Kind::Function: free_as<E::Function>(p); break;
-    case Kind::Thread: free_as<E::Thread>(p); break;
-    case Kind::Reference: {
-      auto* cell = const_cast<VariableCell*>(static_cast<const VariableCell*>(p));
-      keep_nested(cell->value);
-      free_as<VariableCell>(p);
-      break;
-    }
-    case Kind::EnumVariant: {
-      auto* e = const_cast<E::EnumVariant*>(static_cast<const E::EnumVariant*>(p));
-      keep_nested(e->inner);
-      free_as<E::EnumVariant>(p);
-      break;
-    }
-    default: break;
-  }
-  kind_ = Kind::Tuple;
-}
-
 void VData::drop() noexcept {
   if (!u_.payload->release()) return;
-  if (kind_ == Kind::Tuple) {
-    // The one-element tuple of a number: straight back to the spares.
-    auto* t = const_cast<VDataEnum::Tuple*>(static_cast<const VDataEnum::Tuple*>(u_.payload));
-    if (t->elements.size() == 1 && !t->elements[0].holds_payload() && keep_spare(t)) {
-      u_.payload = nullptr;
-      return;
-    }
-  }
-  if (draining) {
-    free_payload();
+  // The last holder: nobody else can reach the payload, nor a cell's lock.
+  const Counted* p = std::exchange(u_.payload, nullptr);
+  const Kind kind = std::exchange(kind_, Kind::Tuple);
+  if (kind == Kind::String) {
+    free_as<VDataEnum::String>(p);  // holds no values
     return;
   }
-  draining = true;
-  free_payload();
-  if (pending) {
-    while (!pending->empty()) {
-      VData v = std::move(pending->back());
-      pending->pop_back();
+  if (kind == Kind::Tuple) {
+    // The one-element tuple of a number: straight back to the spares.
+    auto* t = const_cast<VDataEnum::Tuple*>(static_cast<const VDataEnum::Tuple*>(p));
+    if (t->elements.size() == 1 && !t->elements[0].holds_payload()) {
+      t->elements.clear();
+      if (keep_spare(t)) return;
     }
-    // A large drop leaves no large list behind.
-    if (pending->capacity() > 4096) std::vector<VData>().swap(*pending);
   }
-  draining = false;
+  PendingFrees& frees = pending_frees;
+  frees.push(kind, p);
+  if (frees.draining) return;
+  frees.draining = true;
+  const Counted* next;
+  Kind next_kind;
+  while (frees.pop(next_kind, next)) free_now(next_kind, next);
+  frees.draining = false;
 }
 
 // ---- Equality ----

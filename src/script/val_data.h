@@ -147,11 +147,9 @@ class VData {
     u_.payload = payload;
   }
   bool holds_payload() const { return kind_ >= Kind::String && u_.payload != nullptr; }
+  // Gives up this holder's share of the payload, freeing it when it was the
+  // last (in constant stack, allocating nothing).
   void drop() noexcept;
-  // True when dropping this value would free a payload that holds values.
-  bool may_nest() const;
-  // Frees the payload of a value whose last holder is leaving.
-  void free_payload() noexcept;
 
   Kind kind_;
   union {
