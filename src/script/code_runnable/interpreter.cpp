@@ -7,6 +7,7 @@
 #include "libs/lib.h"
 #include "script/code_runnable.h"
 #include "script/code_runnable/runners.h"
+#include "script/fast_paths.h"
 #include "script/fatal.h"
 #include "script/overload.h"
 #include "script/stack_guard.h"
@@ -58,25 +59,38 @@ VData run_lib_call(const E::LibFunctionCall& x, VariableTable& table, const GSIn
   return info->libs[x.lib]->call(x.function, args);
 }
 
-// The loop variable's slot while a `for` runs: it holds the loop's own
-// cells, one per item, and the caller's cell again on every way out. This
-// is the loop's copy of the table without copying it: nothing but the loop
-// body uses this table while the loop runs, and whatever the body keeps of
-// the table (a thread's copy, a reference to the loop variable) holds the
-// cell itself.
-class LoopSlot {
+// The table a `for` runs its body on: a copy of the caller's, whose loop
+// variable slot holds a fresh cell for each item. Until the first item it
+// holds the caller's cell, as in the caller's table (a function value's
+// body runs before the first item). The fast path works on the caller's
+// table itself, putting the caller's cell back on every way out: nothing
+// but the loop body uses that table while the loop runs, and whatever the
+// body keeps of it (a thread's copy, a reference to the loop variable) holds
+// the cells themselves.
+class LoopTable {
  public:
-  LoopSlot(VariableTable& table, uint64_t slot)
-      : table_(table), slot_(slot), callers_(std::move(table[slot])) {}
-  ~LoopSlot() { table_[slot_] = std::move(callers_); }
-  LoopSlot(const LoopSlot&) = delete;
-  LoopSlot& operator=(const LoopSlot&) = delete;
+  LoopTable(VariableTable& table, uint64_t slot) : slot_(slot), callers_(cell_at(table, slot)) {
+    if constexpr (fast::kLoopCell) {
+      table_ = &table;
+    } else {
+      copy_ = table;
+      table_ = &copy_;
+    }
+  }
+  ~LoopTable() {
+    if constexpr (fast::kLoopCell) (*table_)[slot_] = std::move(callers_);
+  }
+  LoopTable(const LoopTable&) = delete;
+  LoopTable& operator=(const LoopTable&) = delete;
 
-  // A fresh cell for the next item; the previous one is reused when nothing
-  // else holds it, since then nothing can tell the two apart.
+  VariableTable& table() { return *table_; }
+
+  // Puts the next item into a fresh cell. The fast path reuses the previous
+  // item's cell when nothing else holds it, since then nothing can tell the
+  // two apart; the caller's cell is always held by the caller too.
   void set(VData item) {
-    Cell& cell = table_[slot_];
-    if (cell && cell.use_count() == 1) {
+    Cell& cell = (*table_)[slot_];
+    if (fast::kLoopCell && cell.use_count() == 1) {
       cell->value.swap(item);
     } else {
       cell = make_cell(std::move(item));
@@ -84,17 +98,18 @@ class LoopSlot {
   }
 
  private:
-  VariableTable& table_;
+  VariableTable* table_;
+  VariableTable copy_;
   uint64_t slot_;
   Cell callers_;
 };
 
 // One pass of a `for` body with `item` in the loop variable; true when the
 // body's value matched and ends the loop (its result in `result`).
-[[gnu::always_inline]] inline bool for_pass(const E::For& x, LoopSlot& slot, VariableTable& table,
-                                            const GSInfo& info, VData item, VData& result) {
-  slot.set(std::move(item));
-  VData value = x.body.run(table, info);
+[[gnu::always_inline]] inline bool for_pass(const E::For& x, LoopTable& loop, const GSInfo& info,
+                                            VData item, VData& result) {
+  loop.set(std::move(item));
+  VData value = x.body.run(loop.table(), info);
   if (value.is_empty_tuple()) return false;  // the usual value of a body: no match
   auto m = VDataEnum::matches(std::move(value));
   if (!m) return false;
@@ -104,33 +119,32 @@ class LoopSlot {
 
 VData run_for(const E::For& x, VariableTable& table, const GSInfo& info) {
   VData container = x.container.run(table, info);
-  cell_at(table, x.slot);
-  LoopSlot slot(table, x.slot);
+  LoopTable loop(table, x.slot);
   VData result;
   if (auto* n = container.as<VDataEnum::Int>()) {
     for (int64_t i = 0, end = n->value; i < end; i++) {
-      if (for_pass(x, slot, table, info, VData::integer(i), result)) return result;
+      if (for_pass(x, loop, info, VData::integer(i), result)) return result;
     }
   } else if (auto* s = container.as<VDataEnum::String>()) {
     const std::string& text = s->text;
     for (size_t i = 0; i < text.size();) {
       size_t len = char_len(text, i);
-      if (for_pass(x, slot, table, info, VData::string(text.substr(i, len)), result)) return result;
+      if (for_pass(x, loop, info, VData::string(text.substr(i, len)), result)) return result;
       i += len;
     }
   } else if (auto* t = container.as<VDataEnum::Tuple>()) {
     for (const auto& e : t->elements) {
-      if (for_pass(x, slot, table, info, e.clone(), result)) return result;
+      if (for_pass(x, loop, info, e.clone(), result)) return result;
     }
   } else if (auto* l = container.as<VDataEnum::List>()) {
     for (const auto& e : l->elements) {
-      if (for_pass(x, slot, table, info, e.clone(), result)) return result;
+      if (for_pass(x, loop, info, e.clone(), result)) return result;
     }
   } else if (auto* f = container.as<VDataEnum::Function>()) {
     while (true) {
-      auto item = VDataEnum::matches(run_body(f->function->block, table, info));
+      auto item = VDataEnum::matches(run_body(f->function->block, loop.table(), info));
       if (!item) break;
-      if (for_pass(x, slot, table, info, std::move(*item), result)) return result;
+      if (for_pass(x, loop, info, std::move(*item), result)) return result;
     }
   }
   // Any other kind yields no items, like the empty tuple of a variable that

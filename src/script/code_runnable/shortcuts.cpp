@@ -6,6 +6,7 @@
 
 #include "script/builtins/int_ops.h"
 #include "script/code_runnable/runners.h"
+#include "script/fast_paths.h"
 #include "script/fatal.h"
 
 namespace script::interpreter {
@@ -24,6 +25,13 @@ constexpr const E::Runners* kBuiltinRunners[] = {
     VELK_BUILTINS(X)
 #undef X
 };
+
+// The built-in's own run function, for any call.
+const E::Runners* general_builtin_runners(const E::BuiltinFunctionCall& x) {
+  auto id = static_cast<size_t>(x.builtin);
+  if (id >= std::size(kBuiltinRunners)) internal_error("built-in id out of range");
+  return kBuiltinRunners[id];
+}
 
 // ---- Built-in calls on two values ----
 //
@@ -230,17 +238,15 @@ VData run_assign_get_of_read(const RStatement& s, VariableTable& table, const GS
 }  // namespace
 
 const E::Runners* builtin_runners(const E::BuiltinFunctionCall& x) {
+  if (!fast::kShortcutRunners) return general_builtin_runners(x);
   if (x.builtin == BuiltinFunction::Get && x.args.size() == 2 &&
       operand_kind(x.args[0]) == Operand::Read)
     return runners_of<run_get_of_read>();
   if (x.builtin == BuiltinFunction::Assume1 && x.args.size() == 1 &&
       operand_kind(x.args[0]) == Operand::Read)
     return runners_of<run_assume1_of_read>();
-  if (!x.binary || !builtins::is_int_binary(x.builtin) || x.args.size() != 2) {
-    auto id = static_cast<size_t>(x.builtin);
-    if (id >= std::size(kBuiltinRunners)) internal_error("built-in id out of range");
-    return kBuiltinRunners[id];
-  }
+  if (!x.binary || !builtins::is_int_binary(x.builtin) || x.args.size() != 2)
+    return general_builtin_runners(x);
   return binary_runners(x.builtin, operand_kind(x.args[0]), operand_kind(x.args[1]));
 }
 
@@ -287,7 +293,7 @@ bool is_append_to_itself(const RStatement& s) {
 }  // namespace
 
 RStatement::Runner assigning_shortcut(const RStatement& s) {
-  if (is_append_to_itself(s)) return run_append;
+  if (fast::kAppendInPlace && is_append_to_itself(s)) return run_append;
   if (s.statement->runners() == runners_of<run_get_of_read>() && s.output_to->second == 0)
     return run_assign_get_of_read;
   return nullptr;
