@@ -316,16 +316,21 @@ TEST(DataFromBytes, LongLinesReadInBoundedMemory) {
 }
 
 TEST(DataFromBytes, FloatTextGrammar) {
-  // Digits before a point and after it; a sign only in front and after the
-  // exponent's mark; words spelt out whole.
-  for (const char* text : {"", "+", "-", ".5", "5.", "1.2.3", "1e", "1e+", "e5", "1e5.5", "1 ",
-                           " 1", "+-1", "1_000", "0x10", "infinit", "infinityy", "nana", "in f",
-                           "1e-+5", "1\r"}) {
+  // What parse_float reads: at least one digit, at most one point, on either
+  // side of it; a sign only in front and after the exponent's mark; words
+  // spelt out whole.
+  for (const char* text : {"", "+", "-", ".", "+.", ".e5", "5.e", "1.2.3", "1e", "1e+", "e5",
+                           "1e5.5", "1 ", " 1", "+-1", "1_000", "0x10", "infinit", "infinityy",
+                           "nana", "in f", "1e-+5", "1\r", "..5", "5..", "-.e1"}) {
     EXPECT_FALSE(read_float(text)) << "'" << text << "'";
   }
-  EXPECT_EQ(read_float("+1.5E+2"), 150.0);
-  EXPECT_EQ(read_float("-0.5e-1"), -0.05);
-  EXPECT_EQ(read_float("007"), 7.0);
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {{"5.", 5},        {".5", 0.5},          {"1.e5", 100000},   {"+.5", 0.5},
+               {"-5.", -5},      {"-.25e1", -2.5},     {"+1.5E+2", 150.0}, {"-0.5e-1", -0.05},
+               {"007", 7.0},     {"000.000", 0.0}};
+  for (const Case& c : cases) EXPECT_EQ(read_float(c.text), c.value) << c.text;
 }
 
 TEST(DataFromBytes, DeepNestingNeedsNoStack) {

@@ -38,6 +38,8 @@ void NumberLine::add(char c) {
       if (is_digit(c)) {
         state_ = State::Int;
         digit(c);
+      } else if (c == '.') {
+        state_ = State::LeadingPoint;
       } else if (is_letter(c)) {
         state_ = State::Word;
         word_ += to_lower(c);
@@ -65,6 +67,12 @@ void NumberLine::add(char c) {
       }
       return;
     case State::Point:
+      if (c == 'e' || c == 'E') {
+        state_ = State::ExpMark;
+        return;
+      }
+      [[fallthrough]];
+    case State::LeadingPoint:
       state_ = is_digit(c) ? State::Fraction : State::Invalid;
       if (state_ == State::Fraction) digit(c);
       return;
@@ -116,7 +124,8 @@ std::optional<int64_t> NumberLine::as_int() const {
 std::optional<double> NumberLine::as_float() const {
   std::string text = negative_ ? "-" : "";
   if (state_ == State::Word) return script::builtins::parse_float_text(text + word_);
-  if (state_ != State::Int && state_ != State::Fraction && state_ != State::Exponent)
+  if (state_ != State::Int && state_ != State::Point && state_ != State::Fraction &&
+      state_ != State::Exponent)
     return std::nullopt;
   if (kept_ == 0) return script::builtins::parse_float_text(text + "0");
   // The kept digits as they stand, then a 1 for any non-zero digit beyond

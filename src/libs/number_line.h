@@ -21,10 +21,10 @@ class NumberLine {
 
   // An optional "+" or "-", then one or more digits, within the int64 range.
   std::optional<int64_t> as_int() const;
-  // An optional "+" or "-", then digits with an optional fraction (a point
-  // and one or more digits) and an optional exponent ("e" or "E", an
-  // optional sign, one or more digits), or one of the words inf, infinity
-  // and nan in any letter case. Rounded to nearest, ties to even; beyond the
+  // An optional "+" or "-", then digits with at most one point and at
+  // least one digit in all ("5.", ".5"), and an optional exponent ("e" or
+  // "E", an optional sign, one or more digits), or one of the words inf,
+  // infinity and nan in any letter case: what parse_float reads. Rounded to nearest, ties to even; beyond the
   // float range an infinity, below it a zero.
   std::optional<double> as_float() const;
 
@@ -34,7 +34,9 @@ class NumberLine {
 
  private:
   // Which part of the grammar the next byte continues.
-  enum class State { Start, Signed, Word, Int, Point, Fraction, ExpMark, ExpSign, Exponent, Invalid };
+  enum class State {
+    Start, Signed, Word, Int, Point, LeadingPoint, Fraction, ExpMark, ExpSign, Exponent, Invalid
+  };
 
   // More than a double needs: a halfway point between two doubles has at
   // most 767 significant digits.
