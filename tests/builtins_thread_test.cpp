@@ -52,7 +52,26 @@ INSTANTIATE_TEST_SUITE_P(
              "p = [thread(pusher &l) thread(pusher &l) thread(pusher &l) thread(pusher &l)]\n"
              "q = thread(reader &l)\n"
              "for t p { await(t) [] }\n[len(l) await(q)]",
-             "[8100 0]"}),
+             "[8100 0]"},
+        // Finished threads nested in containers, dropped while the pool of
+        // spare one-element tuples fills up from their results
+        Case{"type T int/[T]/thread(T)\nf = (x T) x\nl::T = 1\n"
+             "for i 40 l = [thread(f l)]\nsleep(0.5)\nl = 0\n7",
+             "7"},
+        Case{"type T int/[T]/thread(T)\nf = (x T) x\nl::T = 1\n"
+             "for i 40 { t = thread(f l) a = await(t) l = [t] }\nl = 0\n7",
+             "7"},
+        // a long chain of finished threads drops in constant stack
+        Case{"type T int/[T int]/thread(T)\nf = (x T) x\nl::T = 1\n"
+             "for i 20000 { t = thread(f l) sleep(0.0002) a = await(t) l = [t 0] }\nl = 0\n9",
+             "9"},
+        // a function value's body, run before a for's first item, starts a
+        // thread that reads the loop variable: the caller's cell is there
+        Case{"n = 0\ns = 0\ng = () { n = add(n 1) if gt(n 1) [] else [0] }\n"
+             "for k 2 { n = 0 for i g { s = add(s i)\n"
+             "  g = () { n = add(n 1) if gt(n 1) [] else { i = 2 t = thread(() i) [await(t)] } } } }\n"
+             "s",
+             "2"}),
     velk_test::CaseName());
 
 TEST(ThreadTypes, ResultTypeFollowsTheArguments) {

@@ -50,6 +50,39 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"a = add(1 2) fn add(a int b int) 0 [a add(1 2)]", "[3 0]"}),
     velk_test::CaseName());
 
+// A `for` over a function value runs the function's body before each item,
+// the first time while the loop variable still has the caller's cell: a
+// function defined in the loop body that names the loop variable reads and
+// writes that cell when the loop runs again.
+INSTANTIATE_TEST_SUITE_P(
+    ForOverAFunction, ScriptValue,
+    testing::Values(
+        ValueCase{"n = 0\ng = () { n = add(n 1) if gt(n 1) [] else [0] }\n"
+                  "for k 2 { n = 0 for i g { g = () { n = add(n 1) if gt(n 1) [] else [i] } } }\n"
+                  "\"done\"",
+                  "\"done\""},
+        // the second run writes 5 into the caller's cell, the third reads it
+        ValueCase{"n = 0\nitems: [int ...] = [...]\n"
+                  "g = () { n = add(n 1) if gt(n 1) [] else [0] }\n"
+                  "for k 3 { n = 0 for i g { push(&items i)\n"
+                  "  g = () { n = add(n 1) if gt(n 1) [] else if eq(k 1) { i = 5 [0] } "
+                  "else [add(i 100)] } } }\nitems",
+                  "[0 0 105 ...]"},
+        // a reference taken then is to the caller's cell
+        ValueCase{"n = 0\nx = 0\nr = &x\nitems: [int ...] = [...]\n"
+                  "g = () { n = add(n 1) if gt(n 1) [] else [0] }\n"
+                  "for k 3 { n = 0 for i g { push(&items i) if eq(k 1) *r = 9\n"
+                  "  g = () { n = add(n 1) if gt(n 1) [] else if eq(k 1) { r = &i [0] } "
+                  "else [add(i 100)] } } }\n[items x]",
+                  "[[0 0 109 ...] 0]"},
+        // the same loops run by two calls of one function
+        ValueCase{"n = 0\nh = () {\n  g = () { n = add(n 1) if gt(n 1) [] else [0] }\n  s = 0\n"
+                  "  for k 2 { n = 0 for i g { s = add(s i)\n"
+                  "    g = () { n = add(n 1) if gt(n 1) [] else { i = 2 [i] } } } }\n  s\n}\n"
+                  "[run(h) run(h)]",
+                  "[2 2]"}),
+    velk_test::CaseName());
+
 INSTANTIATE_TEST_SUITE_P(
     Control, ScriptValue,
     testing::Values(

@@ -14,38 +14,9 @@
 #include "libs/bytes.h"
 #include "libs/pipe_io.h"
 
-// Live and peak bytes taken through operator new, for the test that a long
-// line is read in bounded memory. ThreadSanitizer's runtime defines operator
-// new itself; there the test is skipped.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VELK_OWN_RUNTIME_NEW 1
-#endif
-#endif
-
-namespace {
-std::atomic<size_t> live_bytes{0};
-std::atomic<size_t> peak_bytes{0};
-}  // namespace
-
-#ifndef VELK_OWN_RUNTIME_NEW
-void* operator new(size_t n) {
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (p == nullptr) throw std::bad_alloc();
-  const size_t size = malloc_usable_size(p);
-  const size_t now = live_bytes.fetch_add(size) + size;
-  size_t peak = peak_bytes.load();
-  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  live_bytes.fetch_sub(malloc_usable_size(p));
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-#endif
+// Live and peak bytes, for the test that a long line is read in bounded
+// memory.
+#include "support/counted_new.h"
 
 namespace {
 
@@ -290,11 +261,9 @@ TEST(DataFromBytes, LongFloatTexts) {
 
 // Lines far longer than any buffer: the reader keeps none of them.
 TEST(DataFromBytes, LongLinesReadInBoundedMemory) {
-  const size_t probe_before = live_bytes.load();
-  void* volatile probe = ::operator new(size_t{1} << 20);
-  const bool counted = live_bytes.load() - probe_before >= size_t{1} << 20;
-  ::operator delete(probe);
-  if (!counted) GTEST_SKIP() << "operator new is not this test's here";
+  using velk_test::live_bytes;
+  using velk_test::peak_bytes;
+  if (!velk_test::allocations_counted()) GTEST_SKIP() << "operator new is not this test's here";
   const size_t length = size_t{16} << 20;
   const std::string zeros(length, '0');
   struct Case {

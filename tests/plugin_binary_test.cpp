@@ -197,7 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
              "error IncorrectValue \"" + kTooDeepMessage + "\""},
         Case{"enum_variants_too_deep",
              velk_call("type e []/V(e)\nx: e = []\nfor i 511 x = V: x\nx", true),
-             "error IncorrectValue \"" + kTooDeepMessage + "\""}),
+             "error IncorrectValue \"" + kTooDeepMessage + "\""},
+        // Answering waits for each thread and drops its result in turn.
+        Case{"nested_threads",
+             velk_call("type T int/[T]/thread(T)\nf = (x T) x\nl::T = 1\n"
+                       "for i 40 l = [thread(f l)]\nl",
+                       true),
+             std::string(40, '[') + "1" + std::string(40, ']')}),
     velk_test::CaseName());
 
 std::string example(const std::string& name) {
@@ -292,12 +298,17 @@ TEST(PluginBinary, RunningOutOfMemoryIsAStop) {
 #if defined(VELK_TEST_UNDER_SANITIZER)
   GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #else
-  ProcessResult r =
-      run_process({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\"", VELK_PLUGIN_PATH},
-                  velk_call("s = \"abcdefgh\" loop { s = add(s s) }", true));
-  EXPECT_EQ(r.status, 101) << r.err;
-  EXPECT_EQ(r.err, "velk-nu failed: std::bad_alloc\n");
-  EXPECT_EQ(r.out, "\x07msgpack");
+  // The second drops a list of ten million tuples while the failed
+  // allocation unwinds: the drop itself must need no memory.
+  for (const char* script : {"s = \"abcdefgh\" loop { s = add(s s) }",
+                             "l = [[1 2 3] ...] for i 100000000 push(&l [i i i]) len(l)"}) {
+    ProcessResult r =
+        run_process({"/bin/sh", "-c", "ulimit -v 1048576 && exec \"$0\"", VELK_PLUGIN_PATH},
+                    velk_call(script, true));
+    EXPECT_EQ(r.status, 101) << script << r.err;
+    EXPECT_EQ(r.err, "velk-nu failed: std::bad_alloc\n") << script;
+    EXPECT_EQ(r.out, "\x07msgpack") << script;
+  }
 #endif
 }
 

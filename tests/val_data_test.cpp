@@ -9,6 +9,7 @@
 #include "script/code_runnable.h"
 #include "script/global_info.h"
 #include "script/val_data.h"
+#include "support/counted_new.h"
 
 namespace script {
 namespace {
@@ -243,6 +244,40 @@ TEST(VDataDeep, MillionLongReferenceChainDrops) {
   EXPECT_EQ(text, std::string(kDeep, '&') + "0");
   prev = VData();
   EXPECT_EQ(keep.front().use_count(), 1);
+}
+
+// [t 0], where t is a finished thread whose result is the next such tuple.
+VData chain_of_finished_threads(int length) {
+  VData x = I(0);
+  for (int k = 0; k < length; ++k) {
+    auto handle = VDataThreadEnum::to(VDataThreadEnum{VDataThreadEnum::Finished{std::move(x)}});
+    x = Tup({VData::thread(std::move(handle), VType()), I(0)});
+  }
+  return x;
+}
+
+TEST(VDataDeep, MillionLongChainOfFinishedThreadsDrops) {
+  VData x = chain_of_finished_threads(kDeep);
+  x = VData();
+  EXPECT_TRUE(x.is_empty_tuple());
+}
+
+// Dropping happens while a failed allocation unwinds, so it must need no
+// memory of its own: every payload of these values is freed with every
+// allocation failing.
+TEST(VDataDeep, DroppingAllocatesNothing) {
+  if (!velk_test::allocations_counted()) GTEST_SKIP() << "operator new is not this test's here";
+  const size_t before = velk_test::live_bytes.load();
+  {
+    std::vector<VData> many;
+    for (int k = 0; k < 100'000; ++k) many.push_back(Tup({I(k), Str("text"), Tup({I(k)})}));
+    VData values[] = {Lst(std::move(many)), chain_of_finished_threads(10'000), Tup({})};
+    for (int k = 0; k < 10'000; ++k) values[2] = VData::enum_variant(1, Lst({std::move(values[2])}));
+    velk_test::fail_allocations = true;
+    for (VData& v : values) v = VData();
+    velk_test::fail_allocations = false;
+  }
+  EXPECT_LE(velk_test::live_bytes.load(), before + (size_t{64} << 10));
 }
 
 TEST(VDataDeathTest, TypingAVeryDeepValueStopsClearly) {
