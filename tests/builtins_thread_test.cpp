@@ -71,8 +71,39 @@ INSTANTIATE_TEST_SUITE_P(
              "for k 2 { n = 0 for i g { s = add(s i)\n"
              "  g = () { n = add(n 1) if gt(n 1) [] else { i = 2 t = thread(() i) [await(t)] } } } }\n"
              "s",
-             "2"}),
+             "2"},
+        // threads that nobody awaits drop their results, which share the
+        // list with the main thread's copies, before they stop counting
+        Case{"l = [1 2 3 ...]\nf = (x [int ...]) x\nfor i 50 { t = thread(f l) }\nn = 0\n"
+             "for i 20000 { m = l n = add(n len(m)) }\nn",
+             "60000"},
+        // a variable that a thread's function names is locked while the
+        // main body writes it
+        Case{"x = 0\nf = () { s = 0 for i 2000 s = add(s x) gtoe(s 0) }\nt = thread(f)\n"
+             "for i 2000 x = add(x 1)\n[await(t) x]",
+             "[true 2000]"}),
     velk_test::CaseName());
+
+// Only the variables that the main body alone names, and of which no
+// reference is taken, go without locks while threads run.
+TEST(ThreadSharing, MainOnlyVariables) {
+  auto c = velk_test::compile_script(
+      "x = 1\ny = 2\nr = &y\nf = () x\nz = 3\nfor i 3 z = add(z i)\n[x y z]");
+  ASSERT_TRUE(c.script) << c.error;
+  const auto& statements = c.script->main.block.statements;
+  ASSERT_EQ(statements.size(), 7u);
+  auto main_only = [&](size_t i) {
+    return c.script->info->main_only_slot(statements[i].output_to->first);
+  };
+  EXPECT_FALSE(main_only(0));  // x: named by f
+  EXPECT_FALSE(main_only(1));  // y: referenced
+  EXPECT_TRUE(main_only(2));   // r
+  EXPECT_TRUE(main_only(3));   // f
+  EXPECT_TRUE(main_only(4));   // z
+  const auto* loop = statements[5].statement->get<script::RStatementEnum::For>();
+  ASSERT_NE(loop, nullptr);
+  EXPECT_TRUE(c.script->info->main_only_slot(loop->slot));
+}
 
 TEST(ThreadTypes, ResultTypeFollowsTheArguments) {
   auto r = run_script(

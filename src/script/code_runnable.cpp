@@ -1,6 +1,8 @@
 // The runnable tree's static output types. The interpreter is in
 // code_runnable/.
 #include "script/code_runnable.h"
+#include "script/code_runnable/runners.h"
+#include "script/fast_paths.h"
 
 #include <algorithm>
 
@@ -113,10 +115,33 @@ RStatement RStatementEnum::to(const GlobalScriptInfo& info) && {
   out_ = stored_type(out(info));
   if (auto* b = std::get_if<BuiltinFunctionCall>(&v)) {
     b->binary = builtins::binary_op(b->builtin);
+    interpreter::fuse(*b);
   }
   classify();
+  fold();
   runners_ = runners_for(*this);
   return RStatement(Box<RStatementEnum>(std::move(*this)));
+}
+
+void RStatementEnum::fold() {
+  if (!fast::kFoldConstants) return;
+  const std::vector<RStatement>* elements = nullptr;
+  if (const auto* x = get<Tuple>()) elements = &x->elements;
+  if (const auto* x = get<List>()) elements = &x->elements;
+  if (!elements) return;
+  std::vector<VData> values;
+  values.reserve(elements->size());
+  for (const RStatement& e : *elements) {
+    if (e.output_to || e.statement->leaf() != Leaf::Constant) return;
+    values.push_back(e.statement->get<Value>()->value);
+  }
+  // What running it would build, every time: values are never changed in
+  // place, so one copy serves every run. The static type stays the
+  // statement's own.
+  VData folded = get<Tuple>() ? VData::tuple(std::move(values)) : list_of_values(std::move(values));
+  v = Value{std::move(folded)};
+  leaf_ = Leaf::Constant;
+  pure_ = true;
 }
 
 RStatement::RStatement(Box<RStatementEnum> op)

@@ -3,6 +3,7 @@
 // interpreter that runs it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -100,10 +101,24 @@ struct RStatementEnum {
     std::shared_ptr<RFunction> function;  // shared by every call of a named function
     std::vector<RStatement> args;
   };
+  // How a runner made for its call's shape has one argument without
+  // running it: a variable's value, a constant, the element of a list
+  // variable taken apart at once (`assume1(get(l i))`), or the element of a
+  // variable's one-element tuple (`v.assume1()`). Otherwise it runs.
+  struct FusedArg {
+    enum class Kind : uint8_t { Run, Read, Constant, Element, Assumed };
+    Kind kind = Kind::Run;
+    Kind index = Kind::Run;  // an Element's index: Read, Constant or Run
+    uint32_t slot = 0;        // Read, Assumed: the variable; Element: the list
+    uint32_t index_slot = 0;  // an Element's index when it is a Read
+    VData constant;           // Constant: the value; an Element's Constant index
+  };
   struct BuiltinFunctionCall {
     BuiltinFunction builtin;
     std::vector<RStatement> args;
     builtins::BinaryOp binary = nullptr;  // its computation on two values, if it has one
+    // The first two arguments as fused runners have them (set by `to`).
+    OptionalBox<std::array<FusedArg, 2>> fused;
   };
   struct LibFunctionCall {
     uint64_t lib = 0;
@@ -228,6 +243,8 @@ struct RStatementEnum {
     }
   }
   static const Runners* runners_for(const RStatementEnum& op);
+  // A tuple or list of constants becomes the constant it builds.
+  void fold();
   // The runner of an operation that `to` has not finished: an internal error.
   static VData unfinished(const RStatementEnum& op, VariableTable& table, const GSInfo& info);
   void classify();
@@ -277,9 +294,9 @@ VType applying_outputs(const std::vector<VSingleType::Signature>& entries,
                        bool* any_applied = nullptr);
 
 // The value of `s` where it stands, without a copy, when that is safe: a
-// constant, or a plain read of a variable while no other thread could write
-// it and `unchanged_until_used` says nothing runs before the caller is done
-// with the value. Otherwise `s` runs and its value is kept in `keep`.
+// constant, or a plain read of a variable that no other thread can reach
+// now, where `unchanged_until_used` says nothing runs before the caller is
+// done with the value. Otherwise `s` runs and its value is kept in `keep`.
 inline const VData& value_of(const RStatement& s, VariableTable& table, const GSInfo& info,
                              VData& keep, bool unchanged_until_used) {
   if (!s.output_to) {
@@ -287,7 +304,7 @@ inline const VData& value_of(const RStatement& s, VariableTable& table, const GS
       case RStatementEnum::Leaf::Constant: return s.statement->get<RStatementEnum::Value>()->value;
       case RStatementEnum::Leaf::Read: {
         VariableCell& cell = *cell_at(table, s.statement->get<RStatementEnum::Variable>()->slot);
-        if (unchanged_until_used && !script_threads_started()) return cell.value;
+        if (unchanged_until_used && readable_in_place(cell)) return cell.value;
         break;
       }
       case RStatementEnum::Leaf::None: break;
@@ -296,6 +313,10 @@ inline const VData& value_of(const RStatement& s, VariableTable& table, const GS
   keep = s.run(table, info);
   return keep;
 }
+
+// A list of these values, its element type the union of their run-time
+// types in order of first appearance (what a list statement builds).
+VData list_of_values(std::vector<VData> values);
 
 struct RScript {
   RFunction main;

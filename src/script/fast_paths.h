@@ -22,8 +22,11 @@ inline constexpr bool kShortcutRunners = kOn;
 inline constexpr bool kLoopCell = kOn;
 // Freed one-element tuples are kept for the next one.
 inline constexpr bool kSpareTuples = kOn;
-// `x = add(x t)` appends to x's text in place.
+// `x = add(x t)` appends to x's text in place, and `x = f(x y)` on ints
+// (arithmetic, comparisons) writes its result straight into x's cell.
 inline constexpr bool kAppendInPlace = kOn;
+// A tuple or a list of constants is built once, when compiled: a constant.
+inline constexpr bool kFoldConstants = kOn;
 // Before the first script thread starts, cells take no lock and counts are
 // updated plainly, and values are read where they stand.
 inline constexpr bool kLockFree = kOn;

@@ -27,6 +27,10 @@ struct GlobalScriptInfo {
   std::map<std::string, uint64_t> custom_type_names;
   std::vector<VType> custom_types;
   uint64_t var_count = 0;
+  // Per slot: some function body names the variable, or a reference to it
+  // is taken, so its cells may be reached from other threads than the main
+  // one. The others are named by the main body alone.
+  std::vector<bool> slots_beyond_main;
 
   // The default table: "Err" is enum variant 0.
   GlobalScriptInfo();
@@ -42,6 +46,13 @@ struct GlobalScriptInfo {
   const VType& custom_type(uint64_t index) const;
   // Hands out the next variable slot.
   uint64_t new_slot() { return var_count++; }
+  void reach_beyond_main(uint64_t slot) {
+    if (slot >= slots_beyond_main.size()) slots_beyond_main.resize(slot + 1);
+    slots_beyond_main[slot] = true;
+  }
+  bool main_only_slot(uint64_t slot) const {
+    return slot >= slots_beyond_main.size() || !slots_beyond_main[slot];
+  }
 };
 
 // Stops with "custom types nested too deeply" once `depth` expansions are

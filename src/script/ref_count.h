@@ -17,18 +17,22 @@
 
 namespace script {
 
-// Whether a script thread has ever started in this process. Until one
-// does, the main thread is the only one that touches values and cells, so
-// counts need no atomic read-modify-write and cells no lock. Set once,
-// before the first script thread is created (whose start orders everything
-// before it before everything the thread does), and never cleared. Code
-// that shares values with threads of its own (tests) notes them the same way.
+// Whether threads other than the main one may touch values and cells now:
+// the script threads that have started and not yet made their last act.
+// While none lives, the main thread is the only one that touches values and
+// cells, so counts need no atomic read-modify-write and cells no lock. A
+// thread is counted before it is created (whose start orders everything
+// before it before everything the thread does), and its last act, once it
+// has let go of every value it held, is a release decrement: the acquire
+// load that then finds none living orders everything the threads did
+// before what follows. Code that shares values with threads of its own
+// (tests) counts them the same way.
 namespace detail {
-inline std::atomic<bool> threads_started{false};
+inline std::atomic<uint32_t> live_threads{0};
 }  // namespace detail
-inline bool script_threads_started() {
+inline bool script_threads_running() {
   if constexpr (!fast::kLockFree) return true;
-  return detail::threads_started.load(std::memory_order_relaxed);
+  return detail::live_threads.load(std::memory_order_acquire) != 0;
 }
 
 class Counted {
@@ -39,7 +43,7 @@ class Counted {
   Counted& operator=(const Counted&) noexcept { return *this; }
 
   void retain() const noexcept {
-    if (script_threads_started()) {
+    if (script_threads_running()) {
       refs_.fetch_add(1, std::memory_order_relaxed);
     } else {
       refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -47,7 +51,7 @@ class Counted {
   }
   // True for the holder that gave up the last reference.
   bool release() const noexcept {
-    if (script_threads_started()) return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    if (script_threads_running()) return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
     uint64_t left = refs_.load(std::memory_order_relaxed) - 1;
     refs_.store(left, std::memory_order_relaxed);
     return left == 0;

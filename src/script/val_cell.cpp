@@ -22,7 +22,28 @@ void detail::locked_twice() { internal_error("a variable cell was locked twice")
 
 void note_script_thread_start() {
   if (detail::unlocked_holds != 0) internal_error("a script thread started while a cell was held");
-  detail::threads_started.store(true, std::memory_order_relaxed);
+  detail::live_threads.fetch_add(1, std::memory_order_relaxed);
+}
+
+void note_script_thread_end() { detail::live_threads.fetch_sub(1, std::memory_order_release); }
+
+void detail::lock_contended(VariableCell& cell) {
+  std::atomic<uintptr_t>& word = cell.lock_word;
+  for (;;) {
+    uintptr_t seen = word.load(std::memory_order_relaxed);
+    if (seen == 0) {
+      // Taken with the waiting mark: others may still wait, and the
+      // release must wake them.
+      if (word.compare_exchange_weak(seen, my_token() | VariableCell::kWaiting,
+                                     std::memory_order_acquire, std::memory_order_relaxed))
+        return;
+      continue;
+    }
+    if (!(seen & VariableCell::kWaiting) &&
+        !word.compare_exchange_weak(seen, seen | VariableCell::kWaiting, std::memory_order_relaxed))
+      continue;
+    word.wait(seen | VariableCell::kWaiting, std::memory_order_relaxed);
+  }
 }
 
 VData read_locked(VariableCell& cell) {

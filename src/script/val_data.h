@@ -192,17 +192,25 @@ struct VDataEnum::EnumVariant : Counted {
 // The shared holder of one variable's value, behind its own lock (not
 // re-entrant).
 struct VariableCell : Counted {
-  std::mutex mutex;
   VData value;
-  // The thread holding the cell through a CellLock (its token, see
-  // CellLock), or null. Only the holder writes its own token, so a relaxed
-  // read answers "do I hold it?".
-  std::atomic<const void*> holder{nullptr};
+  // The lock and its holder in one word: the token of the thread that holds
+  // the cell through a CellLock (see CellLock), or 0; `kWaiting` is set
+  // while another thread waits for it. Only the holder writes its own token,
+  // so a relaxed read answers "do I hold it?".
+  std::atomic<uintptr_t> lock_word{0};
+  static constexpr uintptr_t kWaiting = 1;
+  // The cell of a variable that only the main body names and of which no
+  // reference is ever taken: no thread but the main one reaches its value,
+  // so it needs no lock even while script threads run.
+  const bool main_only;
 
-  explicit VariableCell(VData v = VData()) : value(std::move(v)) {}
+  explicit VariableCell(VData v = VData(), bool only_main = false)
+      : value(std::move(v)), main_only(only_main) {}
 };
 
-inline Cell make_cell(VData v = VData()) { return Cell::make(std::move(v)); }
+inline Cell make_cell(VData v = VData(), bool main_only = false) {
+  return Cell::make(std::move(v), main_only);
+}
 
 template <typename T>
 constexpr VData::Kind VData::kind_of() {
@@ -277,18 +285,17 @@ T* VData::mut() {
   }
 }
 
-// Marks that script threads exist from now on (see script_threads_started):
-// counts and cells are taken atomically and locked. Taking cells without a
-// lock is sound only because no cell operation spans the start of a
-// thread: the operations that start one (the built-in `thread`) evaluate
-// everything they need before they touch a cell, and starting a thread
-// inside a cell held without its lock is an internal-error stop.
+// Counts a thread that may touch values and cells, from before it is
+// created to its last act, which is the matching `note_script_thread_end`
+// once it has let go of every value it held (see script_threads_running).
+// Taking cells without a lock is sound only because no cell operation spans
+// the start of a thread: the operations that start one (the built-in
+// `thread`) evaluate everything they need before they touch a cell, and
+// starting a thread inside a cell held without its lock is an
+// internal-error stop.
 void note_script_thread_start();
+void note_script_thread_end();
 
-// Holds a cell's lock for one operation and records it as held by this
-// thread, so that an operation that reaches a cell it already holds (a
-// reference chain that loops back) notices instead of deadlocking. While no
-// script thread has started, it only records the holder.
 class CellLock {
  public:
   explicit CellLock(VariableCell& cell);
@@ -323,37 +330,53 @@ class CellLockPair {
 };
 
 namespace detail {
-// Its address identifies the thread in a cell's holder mark.
-inline thread_local const char holder_token = 0;
-// Cells this thread holds without their lock (no script thread had started).
+// Its address identifies the thread in a cell's lock word; aligned, so that
+// the word's low bit is free for `kWaiting`.
+struct alignas(8) HolderToken {
+  char unused;
+};
+inline thread_local const HolderToken holder_token{};
+inline uintptr_t my_token() { return reinterpret_cast<uintptr_t>(&holder_token); }
+// Cells this thread holds without their lock.
 inline thread_local int unlocked_holds = 0;
 
 [[noreturn]] void locked_twice();
+// Waits for a cell that another thread holds, then takes it.
+void lock_contended(VariableCell& cell);
 
 inline bool held_here(const VariableCell& cell) {
-  return cell.holder.load(std::memory_order_relaxed) == &holder_token;
+  return (cell.lock_word.load(std::memory_order_relaxed) & ~VariableCell::kWaiting) == my_token();
 }
 
-// Takes the cell: its lock once script threads exist. True when it locked.
+// Whether another thread may reach the cell's value now.
+inline bool needs_lock(const VariableCell& cell) {
+  return !cell.main_only && script_threads_running();
+}
+
+// Takes the cell: its lock when another thread may reach it. True when it
+// locked.
 inline bool lock_cell(VariableCell& cell) {
   if (held_here(cell)) locked_twice();
-  bool lock = script_threads_started();
-  if (lock) {
-    cell.mutex.lock();
-  } else {
+  if (!needs_lock(cell)) {
     ++unlocked_holds;
+    cell.lock_word.store(my_token(), std::memory_order_relaxed);
+    return false;
   }
-  cell.holder.store(&holder_token, std::memory_order_relaxed);
-  return lock;
+  uintptr_t expected = 0;
+  if (!cell.lock_word.compare_exchange_strong(expected, my_token(), std::memory_order_acquire,
+                                              std::memory_order_relaxed))
+    lock_contended(cell);
+  return true;
 }
 
 inline void unlock_cell(VariableCell& cell, bool locked) {
-  cell.holder.store(nullptr, std::memory_order_relaxed);
-  if (locked) {
-    cell.mutex.unlock();
-  } else {
+  if (!locked) {
+    cell.lock_word.store(0, std::memory_order_relaxed);
     --unlocked_holds;
+    return;
   }
+  if (cell.lock_word.exchange(0, std::memory_order_release) & VariableCell::kWaiting)
+    cell.lock_word.notify_all();
 }
 }  // namespace detail
 
@@ -363,21 +386,25 @@ inline bool CellLock::held_by_this_thread(const VariableCell& cell) {
   return detail::held_here(cell);
 }
 
+// Whether the cell's value can be used where it stands, without a copy
+// under its lock: no other thread can reach it now.
+inline bool readable_in_place(const VariableCell& cell) { return !detail::needs_lock(cell); }
+
 [[gnu::noinline]] VData read_locked(VariableCell& cell);
 [[gnu::noinline]] void store_locked(VariableCell& cell, VData& value);
 
 // A copy of a cell's value (a variable read). Callers hold no cell, so a
-// read never meets a cell this thread holds; with no script thread it needs
-// no lock either.
+// read never meets a cell this thread holds; where no other thread can
+// reach the cell it needs no lock either.
 inline VData read_value(VariableCell& cell) {
-  if (script_threads_started()) return read_locked(cell);
+  if (detail::needs_lock(cell)) return read_locked(cell);
   return cell.value;
 }
 
 // Puts `value` into the cell; `value` leaves with the old content, for the
 // caller to drop outside the lock. The same conditions as for a read.
 inline void store_value(VariableCell& cell, VData& value) {
-  if (script_threads_started()) return store_locked(cell, value);
+  if (detail::needs_lock(cell)) return store_locked(cell, value);
   cell.value.swap(value);
 }
 

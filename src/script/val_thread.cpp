@@ -44,7 +44,7 @@ VData VDataThread::get() {
 }
 
 std::shared_ptr<VDataThread> start_script_thread(std::function<VData()> body) {
-  // From here on cells are locked: the new thread may reach any of them.
+  // Counted from here on: the new thread may reach any cell.
   note_script_thread_start();
   auto ended = std::make_shared<std::atomic<bool>>(false);
   auto outcome = std::make_shared<ThreadOutcome>();
@@ -52,22 +52,31 @@ std::shared_ptr<VDataThread> start_script_thread(std::function<VData()> body) {
   try {
     thread = std::thread([body = std::move(body), ended, outcome]() mutable {
       mark_script_thread();
-      try {
-        // The body (and what it captured) ends before the thread reports.
+      {
+        // Everything the thread holds (its body with what it captured, its
+        // share of the outcome) goes before it stops being counted: with
+        // no thread counted, the main thread updates counts plainly.
         auto run = std::move(body);
-        outcome->result = run();
-      } catch (const ScriptThreadStop& stop) {
-        outcome->stop_message = stop.message;
-      } catch (const std::exception& e) {
-        outcome->stop_message = std::string("a script thread failed: ") + e.what();
-        write_stderr(outcome->stop_message + "\n");
-      } catch (...) {
-        outcome->stop_message = "a script thread failed";
-        write_stderr(outcome->stop_message + "\n");
+        auto done = std::move(ended);
+        auto out = std::move(outcome);
+        try {
+          out->result = run();
+        } catch (const ScriptThreadStop& stop) {
+          out->stop_message = stop.message;
+        } catch (const std::exception& e) {
+          out->stop_message = std::string("a script thread failed: ") + e.what();
+          write_stderr(out->stop_message + "\n");
+        } catch (...) {
+          out->stop_message = "a script thread failed";
+          write_stderr(out->stop_message + "\n");
+        }
+        run = nullptr;
+        done->store(true, std::memory_order_release);
       }
-      ended->store(true, std::memory_order_release);
+      note_script_thread_end();
     });
   } catch (const std::system_error& e) {
+    note_script_thread_end();
     fatal_stop(std::string("could not start a script thread: ") + e.what());
   }
   return VDataThreadEnum::to(

@@ -51,6 +51,16 @@ std::string_view name(BuiltinFunction f) { return entry(f).name; }
 
 bool only_computes(BuiltinFunction f) { return entry(f).effect == Effect::Computes; }
 
+OptionalRun optional_run(BuiltinFunction f) {
+  switch (f) {
+    case BuiltinFunction::Get: return take_get;
+    case BuiltinFunction::Pop: return take_pop;
+    case BuiltinFunction::Remove: return take_remove;
+    case BuiltinFunction::Matches: return take_matches;
+    default: return nullptr;
+  }
+}
+
 bool can_take(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
   switch (entry(f).group) {
     case Group::Functions: return can_take_functions(f, args, info);

@@ -43,6 +43,26 @@ VType returns(BuiltinFunction f, const std::vector<VType>& args, const GlobalScr
 VELK_BUILTINS(X)
 #undef X
 
+// The built-ins whose result is a one-element tuple for something and the
+// empty tuple for nothing (get, pop, remove, matches): each runs as its run
+// function does, but gives what the tuple would hold, for callers that take
+// it apart at once (`assume1`); null for every other built-in.
+using OptionalRun = std::optional<VData> (*)(const std::vector<RStatement>& args,
+                                             VariableTable& table, const GSInfo& info);
+OptionalRun optional_run(BuiltinFunction f);
+std::optional<VData> take_get(const std::vector<RStatement>& args, VariableTable& table,
+                              const GSInfo& info);
+std::optional<VData> take_pop(const std::vector<RStatement>& args, VariableTable& table,
+                              const GSInfo& info);
+std::optional<VData> take_remove(const std::vector<RStatement>& args, VariableTable& table,
+                                 const GSInfo& info);
+std::optional<VData> take_matches(const std::vector<RStatement>& args, VariableTable& table,
+                                  const GSInfo& info);
+// The stop of `assume1(args...)` whose value held nothing; its message
+// (argument 1) runs now.
+[[noreturn]] void assume1_failed(const std::vector<RStatement>& args, VariableTable& table,
+                                 const GSInfo& info);
+
 // The built-ins that evaluate both of their two arguments, in order, and
 // then compute from the two values alone (arithmetic, comparison, equality):
 // that computation, for callers that have the values at hand; null for

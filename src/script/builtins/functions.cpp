@@ -116,6 +116,10 @@ VData run_assume1(const std::vector<RStatement>& args, VariableTable& table, con
   const auto& elements = tuple->elements;
   if (elements.size() == 1) return elements[0];
   if (!elements.empty()) guard_failed(F::Assume1, "on a tuple of two or more elements");
+  assume1_failed(args, table, info);
+}
+
+void assume1_failed(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   fatal_stop(assumption_failed(F::Assume1) + assumption_message(args, table, info));
 }
 
@@ -251,10 +255,13 @@ VData run_await(const std::vector<RStatement>& args, VariableTable& table, const
   return th->handle->get();
 }
 
+std::optional<VData> take_matches(const std::vector<RStatement>& args, VariableTable& table,
+                                  const GSInfo& info) {
+  return VDataEnum::matches(eval_arg(args, 0, table, info, F::Matches));
+}
+
 VData run_matches(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  auto result = VDataEnum::matches(eval_arg(args, 0, table, info, F::Matches));
-  if (!result) return VData::empty_tuple();
-  return VData::some(std::move(*result));
+  return some_or_nothing(take_matches(args, table, info));
 }
 
 VData run_clone(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {

@@ -31,6 +31,11 @@ inline bool fits(const VType& t, const VType& target, const GlobalScriptInfo& in
   return t.fits_in(target, info).empty();
 }
 
+// The result of an optional-giving built-in: [value] or [].
+inline VData some_or_nothing(std::optional<VData> value) {
+  return value ? VData::some(std::move(*value)) : VData::empty_tuple();
+}
+
 // The run guard on a value's kind: built-in `f` met a kind that the
 // argument types rule out. The compiler admits one only where a variable
 // that no assignment has reached yet is read (it still holds the empty

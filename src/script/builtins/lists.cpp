@@ -104,59 +104,74 @@ VData run_insert(const std::vector<RStatement>& args, VariableTable& table, cons
   return VData::empty_tuple();
 }
 
-VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+std::optional<VData> take_pop(const std::vector<RStatement>& args, VariableTable& table,
+                              const GSInfo& info) {
   expect_args(F::Pop, args, 1);
   const Cell target = eval_cell(args, 0, table, info, F::Pop);
   CellLock lock(*target);
   auto& elements = list_in(F::Pop, lock.value()).elements;
-  if (elements.empty()) return VData::empty_tuple();
+  if (elements.empty()) return std::nullopt;
   VData last = std::move(elements.back());
   elements.pop_back();
-  return VData::some(std::move(last));
+  return last;
 }
 
-VData run_remove(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+std::optional<VData> take_remove(const std::vector<RStatement>& args, VariableTable& table,
+                                 const GSInfo& info) {
   expect_args(F::Remove, args, 2);
   const Cell target = eval_cell(args, 0, table, info, F::Remove);
   const int64_t index = eval_int(args, 1, table, info, F::Remove);
   CellLock lock(*target);
   if (!lock.value().is<VDataEnum::List>()) wrong_kind(F::Remove, "on a reference to a non-list");
   if (index < 0 || static_cast<uint64_t>(index) >= lock.value().as<VDataEnum::List>()->elements.size()) {
-    return VData::empty_tuple();
+    return std::nullopt;
   }
   auto& elements = list_in(F::Remove, lock.value()).elements;
   const auto at = elements.begin() + static_cast<std::ptrdiff_t>(index);
   VData removed = std::move(*at);
   elements.erase(at);
-  return VData::some(std::move(removed));
+  return removed;
 }
 
 namespace {
 
-// A copy of element `index` of a tuple or a list, or the empty tuple.
-VData element_at(const VData& container, uint64_t index) {
+// A copy of element `index` of a tuple or a list, if it has one.
+std::optional<VData> element_at(const VData& container, uint64_t index) {
   const std::vector<VData>* elements = nullptr;
   if (const auto* tuple = container.as<VDataEnum::Tuple>()) elements = &tuple->elements;
   if (const auto* list = container.as<VDataEnum::List>()) elements = &list->elements;
   if (!elements) wrong_kind(F::Get, "on a non-container");
-  if (index >= elements->size()) return VData::empty_tuple();
-  return VData::some((*elements)[index].clone());
+  if (index >= elements->size()) return std::nullopt;
+  return (*elements)[index];
 }
 
 }  // namespace
 
-VData run_get(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+std::optional<VData> take_get(const std::vector<RStatement>& args, VariableTable& table,
+                              const GSInfo& info) {
   expect_args(F::Get, args, 2);
   VData keep;
   // Read where it stands when the index cannot change it.
   const VData& container = value_of(args[0], table, info, keep, args[1].pure());
   const int64_t index = eval_int(args, 1, table, info, F::Get);
-  if (index < 0) return VData::empty_tuple();
+  if (index < 0) return std::nullopt;
   if (VariableCell* cell = container.as<VDataEnum::Reference>()) {
     CellLock lock(*cell);
     return element_at(lock.value(), static_cast<uint64_t>(index));
   }
   return element_at(container, static_cast<uint64_t>(index));
+}
+
+VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  return some_or_nothing(take_pop(args, table, info));
+}
+
+VData run_remove(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  return some_or_nothing(take_remove(args, table, info));
+}
+
+VData run_get(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+  return some_or_nothing(take_get(args, table, info));
 }
 
 VData run_len(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {

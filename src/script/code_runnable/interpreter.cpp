@@ -93,7 +93,7 @@ class LoopTable {
     if (fast::kLoopCell && cell.use_count() == 1) {
       cell->value.swap(item);
     } else {
-      cell = make_cell(std::move(item));
+      cell = make_cell(std::move(item), callers_->main_only);
     }
   }
 
@@ -199,16 +199,23 @@ VData run_match(const E::Match& x, VariableTable& table, const GSInfo& info) {
   return VData();
 }
 
+// Unites the run-time type of `v` into a list's element type.
+void unite_element_type(VType& element, const VData& v) {
+  VSingleType t = v.out_single();
+  for (const auto& alt : element.types)
+    if (alt == t) return;
+  element.types.push_back(std::move(t));
+}
+
+// Each element's type is taken as soon as it is evaluated: a later element
+// may change what an earlier reference refers to.
 VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
   VType element;
   std::vector<VData> values;
   values.reserve(x.elements.size());
   for (const auto& e : x.elements) {
     values.push_back(e.run(table, info));
-    VSingleType t = values.back().out_single();
-    bool known = false;
-    for (const auto& alt : element.types) known = known || alt == t;
-    if (!known) element.types.push_back(std::move(t));
+    unite_element_type(element, values.back());
   }
   return VData::list(std::move(element), std::move(values));
 }
@@ -309,6 +316,16 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
 
 }  // namespace
 
+}  // namespace interpreter
+
+VData list_of_values(std::vector<VData> values) {
+  VType element;
+  for (const VData& v : values) interpreter::unite_element_type(element, v);
+  return VData::list(std::move(element), std::move(values));
+}
+
+namespace interpreter {
+
 void store_through(VariableTable& table, uint64_t slot, uint64_t derefs, VData value) {
   Cell cell = cell_at(table, slot);
   for (uint64_t i = 0; i < derefs; i++) {
@@ -381,8 +398,9 @@ VData RScript::run(std::vector<std::string> args) const {
   uint64_t n = std::max<uint64_t>(info->var_count, 1);
   VariableTable table;
   table.reserve(n);
-  table.push_back(make_cell(VData::list(VType(VSingleType::String{}), std::move(strings))));
-  for (uint64_t i = 1; i < n; i++) table.push_back(make_cell());
+  table.push_back(make_cell(VData::list(VType(VSingleType::String{}), std::move(strings)),
+                            info->main_only_slot(0)));
+  for (uint64_t i = 1; i < n; i++) table.push_back(make_cell(VData(), info->main_only_slot(i)));
   return main.block.run(table, info);
 }
 

@@ -56,8 +56,12 @@ constexpr const E::Runners* runners_of() {
 
 // ---- The shortcuts (shortcuts.cpp) ----
 
+// Notes how fused runners have the call's first two arguments (x.fused),
+// when the fast paths are on.
+void fuse(E::BuiltinFunctionCall& x);
 // The runners of a built-in call: the built-in's own run function, or a
-// shortcut for arithmetic, comparisons, and get and assume1 on a variable.
+// fused runner for arithmetic, comparisons, and get and assume1 on a
+// variable or an element (after `fuse`).
 const E::Runners* builtin_runners(const E::BuiltinFunctionCall& x);
 // A statement runner for an assignment that a shortcut serves better than
 // its operation's assigning runner, or null.

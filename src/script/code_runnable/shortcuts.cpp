@@ -33,74 +33,162 @@ const E::Runners* general_builtin_runners(const E::BuiltinFunctionCall& x) {
   return kBuiltinRunners[id];
 }
 
-// ---- Built-in calls on two values ----
+// ---- Arguments at hand ----
 //
-// Arithmetic and comparisons mostly take variables and constants: their
-// values are taken where they stand instead of through statement runs.
+// Arithmetic, comparisons and element reads mostly take variables,
+// constants and elements of lists: their values are taken where they stand
+// instead of through statement runs, as `fuse` found them when the call was
+// built.
 
-// How an operand is had.
-enum class Operand { Read, Constant, Other };
+using Arg = E::FusedArg;
+using Kind = Arg::Kind;
 
-Operand operand_kind(const RStatement& s) {
-  if (s.output_to) return Operand::Other;
-  switch (s.statement->leaf()) {
-    case E::Leaf::Read: return Operand::Read;
-    case E::Leaf::Constant: return Operand::Constant;
-    case E::Leaf::None: break;
-  }
-  return Operand::Other;
+// The cell of a variable slot.
+[[gnu::always_inline]] inline VariableCell& cell_of(VariableTable& table, uint32_t slot) {
+  return *cell_at(table, slot);
 }
 
-// The value of a read or a constant where it stands; only while no other
-// thread could write the variable.
-template <Operand kind>
-[[gnu::always_inline]] inline const VData& in_place(const RStatement& s, VariableTable& table) {
-  static_assert(kind != Operand::Other);
-  if constexpr (kind == Operand::Read) {
-    return cell_at(table, payload<E::Variable>(*s.statement).slot)->value;
-  } else {
-    return payload<E::Value>(*s.statement).value;
+// The variable `s` reads, if it is a plain read.
+const E::Variable* plain_read(const RStatement& s) {
+  if (s.output_to || s.statement->leaf() != E::Leaf::Read) return nullptr;
+  return s.statement->get<E::Variable>();
+}
+
+// The call `s` makes of built-in `f` with `count` arguments, if it does.
+const E::BuiltinFunctionCall* call_of(const RStatement& s, BuiltinFunction f, size_t count) {
+  if (s.output_to) return nullptr;
+  const auto* x = s.statement->get<E::BuiltinFunctionCall>();
+  return x && x->builtin == f && x->args.size() == count ? x : nullptr;
+}
+
+Arg fused_arg(const RStatement& s);
+
+// `get(l i)` on a list variable l with an index that only computes, as the
+// element that `assume1` takes apart; kind Run when it is no such call.
+Arg element_arg(const RStatement& s) {
+  Arg a;
+  const auto* get = call_of(s, BuiltinFunction::Get, 2);
+  const auto* list = get ? plain_read(get->args[0]) : nullptr;
+  if (!list || !get->args[1].pure()) return a;
+  a.kind = Kind::Element;
+  a.slot = static_cast<uint32_t>(list->slot);
+  Arg index = fused_arg(get->args[1]);
+  a.index = index.kind == Kind::Read || index.kind == Kind::Constant ? index.kind : Kind::Run;
+  a.index_slot = index.slot;
+  a.constant = std::move(index.constant);
+  return a;
+}
+
+Arg fused_arg(const RStatement& s) {
+  Arg a;
+  if (s.output_to) return a;
+  if (const auto* read = plain_read(s)) {
+    a.kind = Kind::Read;
+    a.slot = static_cast<uint32_t>(read->slot);
+  } else if (s.statement->leaf() == E::Leaf::Constant) {
+    a.kind = Kind::Constant;
+    a.constant = s.statement->get<E::Value>()->value;
+  } else if (const auto* assume1 = call_of(s, BuiltinFunction::Assume1, 1)) {
+    if (const auto* read = plain_read(assume1->args[0])) {
+      a.kind = Kind::Assumed;
+      a.slot = static_cast<uint32_t>(read->slot);
+    } else {
+      a = element_arg(assume1->args[0]);
+    }
+  }
+  return a;
+}
+
+// The element of `list` at `index`, or null.
+[[gnu::always_inline]] inline const VData* element_at(const VData& list, const VData& index) {
+  const auto* l = list.as<VDataEnum::List>();
+  const auto* i = index.as<VDataEnum::Int>();
+  if (!l || !i || i->value < 0 || static_cast<uint64_t>(i->value) >= l->elements.size())
+    return nullptr;
+  return &l->elements[static_cast<size_t>(i->value)];
+}
+
+// The element that `get(l i)` finds in list variable l where it stands, or
+// null when it has none or l is not at hand. `index` says how i is had;
+// `get` is the call, whose index runs when it is had no other way (it only
+// computes).
+[[gnu::always_inline]] inline const VData* element_in_place(const Arg& a,
+                                                            const E::BuiltinFunctionCall& get,
+                                                            VariableTable& table,
+                                                            const GSInfo& info) {
+  VariableCell& list = cell_of(table, a.slot);
+  if (!readable_in_place(list)) return nullptr;
+  switch (a.index) {
+    case Kind::Read: {
+      VariableCell& index = cell_of(table, a.index_slot);
+      if (!readable_in_place(index)) return nullptr;
+      return element_at(list.value, index.value);
+    }
+    case Kind::Constant: return element_at(list.value, a.constant);
+    default: {
+      VData index = get.args[1].run(table, info);
+      return element_at(list.value, index);
+    }
   }
 }
 
-// What `v.assume1()` gives when v's value is at hand: the one-element
-// tuple's element, or the value itself when it is no tuple; null otherwise
-// (the built-in then runs, and stops). Only while no other thread could
-// write v.
-const VData* assumed_in_place(const E::BuiltinFunctionCall& x, VariableTable& table) {
-  const VData& v = in_place<Operand::Read>(x.args[0], table);
-  const auto* tuple = v.as<VDataEnum::Tuple>();
-  if (!tuple) return &v;
+// The element of the one-element tuple in a variable, or the variable's
+// value itself when it is no tuple; null otherwise, or when it is not at
+// hand (the built-in then runs, and stops where it must).
+[[gnu::always_inline]] inline const VData* assumed_in_place(VariableCell& cell) {
+  if (!readable_in_place(cell)) return nullptr;
+  const auto* tuple = cell.value.as<VDataEnum::Tuple>();
+  if (!tuple) return &cell.value;
   if (tuple->elements.size() == 1) return &tuple->elements.front();
   return nullptr;
 }
 
-VData run_assume1_of_read(const E& op, VariableTable& table, const GSInfo& info);
+// The `get` call inside `assume1(get(l i))`.
+const E::BuiltinFunctionCall& get_inside(const RStatement& assume1) {
+  return payload<E::BuiltinFunctionCall>(
+      *payload<E::BuiltinFunctionCall>(*assume1.statement).args[0].statement);
+}
 
-// The operand's value: where it stands, or a copy in `keep`. A read is
-// copied when `copy` says that a later operand could change the variable,
-// or when another thread could. Of the other operands, `v.assume1()` (the
-// usual way to take an optional result) is taken where it stands like a
-// read.
-template <Operand kind>
-[[gnu::always_inline]] inline const VData& operand(const RStatement& s, VariableTable& table,
-                                                   const GSInfo& info, VData& keep, bool copy) {
-  if constexpr (kind == Operand::Read) {
-    if (!copy && !script_threads_started()) return in_place<kind>(s, table);
-    keep = read(*cell_at(table, payload<E::Variable>(*s.statement).slot));
+// The argument's value where it stands, or null. `s` is the argument.
+[[gnu::always_inline]] inline const VData* at_hand(const Arg& a, const RStatement& s,
+                                                   VariableTable& table, const GSInfo& info) {
+  switch (a.kind) {
+    case Kind::Read: {
+      VariableCell& cell = cell_of(table, a.slot);
+      return readable_in_place(cell) ? &cell.value : nullptr;
+    }
+    case Kind::Constant: return &a.constant;
+    case Kind::Element: return element_in_place(a, get_inside(s), table, info);
+    case Kind::Assumed: return assumed_in_place(cell_of(table, a.slot));
+    case Kind::Run: break;
+  }
+  return nullptr;
+}
+
+// The argument's value: where it stands, or else in `keep` (a read copied,
+// the argument run). `copy` says that a later argument could change what
+// it reads.
+template <Kind kind>
+[[gnu::always_inline]] inline const VData& operand(const Arg& a, const RStatement& s,
+                                                   VariableTable& table, const GSInfo& info,
+                                                   VData& keep, bool copy) {
+  if constexpr (kind == Kind::Constant) {
+    return a.constant;
+  } else if constexpr (kind == Kind::Read) {
+    VariableCell& cell = cell_of(table, a.slot);
+    if (!copy && readable_in_place(cell)) return cell.value;
+    keep = read(cell);
     return keep;
-  } else if constexpr (kind == Operand::Constant) {
-    return in_place<kind>(s, table);
   } else {
-    if (!copy && !s.output_to && s.statement->runners() == runners_of<run_assume1_of_read>() &&
-        !script_threads_started()) {
-      const auto& x = payload<E::BuiltinFunctionCall>(*s.statement);
-      if (const VData* value = assumed_in_place(x, table)) return *value;
+    if (!copy) {
+      if (const VData* value = at_hand(a, s, table, info)) return *value;
     }
     keep = s.run(table, info);
     return keep;
   }
 }
+
+// ---- Built-in calls on two values ----
 
 // Two ints go straight to the integer operation; anything else to the
 // built-in's computation on two values.
@@ -113,45 +201,48 @@ template <BuiltinFunction f>
   return x.binary(left, right);
 }
 
-template <BuiltinFunction f, Operand a, Operand b>
+// The template kinds of an argument: a read, a constant, or any other
+// (whose kind the runner asks at run time).
+constexpr Kind template_kind(Kind k) {
+  return k == Kind::Read || k == Kind::Constant ? k : Kind::Run;
+}
+
+template <BuiltinFunction f, Kind a, Kind b>
 [[gnu::always_inline]] inline VData run_binary(const E& op, VariableTable& table,
                                                const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
-  if constexpr (a != Operand::Other && b != Operand::Other) {
-    // Nothing runs between the two reads: both are taken where they stand.
-    if (!script_threads_started())
-      return compute<f>(x, in_place<a>(x.args[0], table), in_place<b>(x.args[1], table));
-  }
+  const Arg& left_arg = (*x.fused)[0];
+  const Arg& right_arg = (*x.fused)[1];
   VData keep_left;
   VData keep_right;
-  const bool right_may_write = b == Operand::Other && !x.args[1].pure();
-  const VData& left = operand<a>(x.args[0], table, info, keep_left, right_may_write);
-  const VData& right = operand<b>(x.args[1], table, info, keep_right, false);
+  // The right argument runs after the left is taken: when it could write,
+  // the left is copied first.
+  const bool right_may_write = b == Kind::Run && !x.args[1].pure();
+  const VData& left = operand<a>(left_arg, x.args[0], table, info, keep_left, right_may_write);
+  const VData& right = operand<b>(right_arg, x.args[1], table, info, keep_right, false);
   return compute<f>(x, left, right);
 }
 
-template <BuiltinFunction f, Operand a>
-const E::Runners* binary_runners(Operand b) {
-  switch (b) {
-    case Operand::Read: return runners_of<run_binary<f, a, Operand::Read>>();
-    case Operand::Constant: return runners_of<run_binary<f, a, Operand::Constant>>();
-    case Operand::Other: break;
+template <BuiltinFunction f, Kind a>
+const E::Runners* binary_runners(Kind b) {
+  switch (template_kind(b)) {
+    case Kind::Read: return runners_of<run_binary<f, a, Kind::Read>>();
+    case Kind::Constant: return runners_of<run_binary<f, a, Kind::Constant>>();
+    default: return runners_of<run_binary<f, a, Kind::Run>>();
   }
-  return runners_of<run_binary<f, a, Operand::Other>>();
 }
 
 template <BuiltinFunction f>
-const E::Runners* binary_runners(Operand a, Operand b) {
-  switch (a) {
-    case Operand::Read: return binary_runners<f, Operand::Read>(b);
-    case Operand::Constant: return binary_runners<f, Operand::Constant>(b);
-    case Operand::Other: break;
+const E::Runners* binary_runners(Kind a, Kind b) {
+  switch (template_kind(a)) {
+    case Kind::Read: return binary_runners<f, Kind::Read>(b);
+    case Kind::Constant: return binary_runners<f, Kind::Constant>(b);
+    default: return binary_runners<f, Kind::Run>(b);
   }
-  return binary_runners<f, Operand::Other>(b);
 }
 
 // The runners of the arithmetic and comparison built-ins, by operation.
-const E::Runners* binary_runners(BuiltinFunction f, Operand a, Operand b) {
+const E::Runners* binary_runners(BuiltinFunction f, Kind a, Kind b) {
   using F = BuiltinFunction;
   switch (f) {
     case F::Add: return binary_runners<F::Add>(a, b);
@@ -171,41 +262,65 @@ const E::Runners* binary_runners(BuiltinFunction f, Operand a, Operand b) {
   }
 }
 
+// ---- Optional results taken apart at once ----
+
 // `v.assume1()` on a variable, read where it stands; anything else goes to
 // the built-in, which stops.
 VData run_assume1_of_read(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
-  if (!script_threads_started()) {
-    if (const VData* value = assumed_in_place(x, table)) return *value;
-  }
+  if (const VData* value = assumed_in_place(cell_of(table, (*x.fused)[0].slot))) return *value;
   return builtins::run_assume1(x.args, table, info);
 }
 
-// The element that `get(l i)` on a list variable finds, or null when the
-// list is not at hand (then the built-in runs). The index runs first when it
-// cannot change the list, which is then read where it stands.
-const VData* element_of_read(const E::BuiltinFunctionCall& x, VariableTable& table,
-                             const GSInfo& info, bool& found) {
-  found = false;
-  if (script_threads_started() || !x.args[1].pure()) return nullptr;
-  VData index = x.args[1].run(table, info);
-  const auto* list = in_place<Operand::Read>(x.args[0], table).as<VDataEnum::List>();
+// What `get(l i)` on a list variable with an index that only computes finds
+// where l stands: the element, or null with `none` set when l is a list
+// without it, or null alone when l is not at hand as a list (the built-in
+// then runs, which runs the index again: it only computes).
+const VData* got_in_place(const E::BuiltinFunctionCall& x, VariableTable& table,
+                          const GSInfo& info, bool& none) {
+  none = false;
+  VariableCell& list = cell_of(table, (*x.fused)[0].slot);
+  if (!readable_in_place(list)) return nullptr;
+  const auto* l = list.value.as<VDataEnum::List>();
+  if (!l) return nullptr;
+  VData keep;
+  const VData& index = operand<Kind::Run>((*x.fused)[1], x.args[1], table, info, keep, false);
   const auto* i = index.as<VDataEnum::Int>();
-  if (!list || !i) return nullptr;
-  found = true;
-  if (i->value < 0 || static_cast<uint64_t>(i->value) >= list->elements.size()) return nullptr;
-  return &list->elements[static_cast<size_t>(i->value)];
+  if (!i) return nullptr;
+  if (i->value < 0 || static_cast<uint64_t>(i->value) >= l->elements.size()) {
+    none = true;
+    return nullptr;
+  }
+  return &l->elements[static_cast<size_t>(i->value)];
 }
 
-// `get(l i)` on a list variable; anything else goes to the built-in (which
-// may run the index again: it only computes).
+// `get(l i)` on a list variable: [element] or [].
 VData run_get_of_read(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
-  bool found = false;
-  const VData* element = element_of_read(x, table, info, found);
-  if (element) return VData::some(*element);
-  if (found) return VData();
+  bool none = false;
+  if (const VData* element = got_in_place(x, table, info, none)) return VData::some(*element);
+  if (none) return VData();
   return builtins::run_get(x.args, table, info);
+}
+
+// `assume1(x)` of a call that gives an optional (`get`, `pop`, `remove`,
+// `matches`): the value without the one-element tuple around it.
+VData run_assume1_of_optional(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(op);
+  const auto& inner = payload<E::BuiltinFunctionCall>(*x.args[0].statement);
+  if (std::optional<VData> value = builtins::optional_run(inner.builtin)(inner.args, table, info))
+    return std::move(*value);
+  builtins::assume1_failed(x.args, table, info);
+}
+
+// `assume1(get(l i))` on a list variable: a copy of the element.
+VData run_assume1_of_element(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(op);
+  const Arg& a = (*x.fused)[0];
+  if (const VData* element =
+          element_in_place(a, payload<E::BuiltinFunctionCall>(*x.args[0].statement), table, info))
+    return *element;
+  return run_assume1_of_optional(op, table, info);
 }
 
 // `v = get(l i)`, as in a loop over a list: the element goes into v's own
@@ -213,66 +328,87 @@ VData run_get_of_read(const E& op, VariableTable& table, const GSInfo& info) {
 // new one. Nothing can tell the two apart.
 VData run_assign_get_of_read(const RStatement& s, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(*s.statement);
-  bool found = false;
-  const VData* element = element_of_read(x, table, info, found);
   VariableCell& cell = *cell_at(table, s.output_to->first);
-  if (element) {
+  bool none = false;
+  VData value;
+  if (const VData* element = got_in_place(x, table, info, none)) {
     VData copy = *element;
-    if (cell.value.is<VDataEnum::Tuple>()) {
-      const auto* old = cell.value.as<VDataEnum::Tuple>();
-      if (old->elements.size() == 1) {
-        auto* own = cell.value.mut<VDataEnum::Tuple>();
-        own->elements.front().swap(copy);
+    if (readable_in_place(cell)) {
+      if (const auto* old = cell.value.as<VDataEnum::Tuple>(); old && old->elements.size() == 1) {
+        cell.value.mut<VDataEnum::Tuple>()->elements.front().swap(copy);
         return VData();
       }
     }
-    VData value = VData::some(std::move(copy));
-    store(cell, value);
-    return VData();
+    value = VData::some(std::move(copy));
+  } else if (!none) {
+    value = builtins::run_get(x.args, table, info);
   }
-  VData value = found ? VData() : builtins::run_get(x.args, table, info);
   store(cell, value);
   return VData();
 }
 
+// `assume1(x)` or `assume1(x message)` of a call that gives an optional.
+bool takes_an_optional_apart(const E::BuiltinFunctionCall& x) {
+  if (x.builtin != BuiltinFunction::Assume1 || x.args.empty() || x.args.size() > 2 ||
+      x.args[0].output_to)
+    return false;
+  const auto* inner = x.args[0].statement->get<E::BuiltinFunctionCall>();
+  return inner && builtins::optional_run(inner->builtin);
+}
+
 }  // namespace
 
+void fuse(E::BuiltinFunctionCall& x) {
+  if (!fast::kShortcutRunners || x.args.empty()) return;
+  std::array<Arg, 2> args;
+  for (size_t i = 0; i < args.size() && i < x.args.size(); i++) args[i] = fused_arg(x.args[i]);
+  // assume1 takes the element of a list apart where it stands.
+  if (x.builtin == BuiltinFunction::Assume1 && x.args.size() <= 2) {
+    Arg element = element_arg(x.args[0]);
+    if (element.kind == Kind::Element) args[0] = std::move(element);
+  }
+  x.fused = std::move(args);
+}
+
 const E::Runners* builtin_runners(const E::BuiltinFunctionCall& x) {
-  if (!fast::kShortcutRunners) return general_builtin_runners(x);
-  if (x.builtin == BuiltinFunction::Get && x.args.size() == 2 &&
-      operand_kind(x.args[0]) == Operand::Read)
+  if (!x.fused) return general_builtin_runners(x);
+  const Arg& first = (*x.fused)[0];
+  if (x.builtin == BuiltinFunction::Get && x.args.size() == 2 && first.kind == Kind::Read &&
+      x.args[1].pure())
     return runners_of<run_get_of_read>();
-  if (x.builtin == BuiltinFunction::Assume1 && x.args.size() == 1 &&
-      operand_kind(x.args[0]) == Operand::Read)
+  if (x.builtin == BuiltinFunction::Assume1 && x.args.size() == 1 && first.kind == Kind::Read)
     return runners_of<run_assume1_of_read>();
+  if (x.builtin == BuiltinFunction::Assume1 && first.kind == Kind::Element)
+    return runners_of<run_assume1_of_element>();
+  if (takes_an_optional_apart(x)) return runners_of<run_assume1_of_optional>();
   if (!x.binary || !builtins::is_int_binary(x.builtin) || x.args.size() != 2)
     return general_builtin_runners(x);
-  return binary_runners(x.builtin, operand_kind(x.args[0]), operand_kind(x.args[1]));
+  return binary_runners(x.builtin, first.kind, (*x.fused)[1].kind);
 }
 
 namespace {
 
 // `x = add(x t)` on texts, where `t` only reads and computes: the text grows
-// in place when nothing else can see it. A cell that only this table holds
-// has no reference to it and is in no other thread's table, and `t` cannot
-// change `x`, so running `t` first and then appending gives what reading
-// `x`, running `t` and storing the sum gives; the text is copied only when
-// another value shares it. Growing a text one piece at a time is then
-// linear in its length instead of quadratic.
+// in place, under the cell's lock, when no other value shares it. `t`
+// cannot change `x`, so running `t` first and then appending gives what
+// reading `x`, running `t` and storing the sum gives, with nothing of
+// another thread between the read and the store; the text is copied first
+// only when another value shares it. Growing a text one piece at a time is
+// then linear in its length instead of quadratic.
 VData run_append(const RStatement& s, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(*s.statement);
-  const Cell& cell = cell_at(table, s.output_to->first);
+  VariableCell& cell = *cell_at(table, s.output_to->first);
   VData right = x.args[1].run(table, info);
-  const auto* piece = right.as<VDataEnum::String>();
-  if (piece && cell.use_count() == 1) {
-    if (auto* text = cell->value.mut<VDataEnum::String>()) {
+  if (const auto* piece = right.as<VDataEnum::String>()) {
+    CellLock lock(cell);
+    if (auto* text = lock.value().mut<VDataEnum::String>()) {
       text->text += piece->text;
       return VData();
     }
   }
-  VData left = read(*cell);
+  VData left = read(cell);
   VData sum = x.binary(left, right);
-  store(*cell, sum);
+  store(cell, sum);
   return VData();
 }
 
@@ -290,10 +426,72 @@ bool is_append_to_itself(const RStatement& s) {
   return false;
 }
 
+// `x = f(x y)` for an arithmetic or comparison built-in f, where y only
+// reads and computes: y runs first, then the result is computed from x
+// where it stands and written into x's cell, the same as reading x, running
+// y and storing the result.
+template <BuiltinFunction f, Kind b>
+VData run_update(const RStatement& s, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(*s.statement);
+  VariableCell& cell = cell_of(table, (*x.fused)[0].slot);
+  if (!readable_in_place(cell)) return assigning<run_binary<f, Kind::Read, b>>(s, table, info);
+  VData keep;
+  const VData& right = operand<b>((*x.fused)[1], x.args[1], table, info, keep, false);
+  const auto* r = right.as<VDataEnum::Int>();
+  if (const auto* l = cell.value.as<VDataEnum::Int>(); l && r) {
+    cell.value = builtins::int_binary<f>(l->value, r->value);
+  } else {
+    VData result = compute<f>(x, cell.value, right);
+    cell.value.swap(result);
+  }
+  return VData();
+}
+
+template <BuiltinFunction f>
+RStatement::Runner update_runner(Kind b) {
+  switch (template_kind(b)) {
+    case Kind::Read: return run_update<f, Kind::Read>;
+    case Kind::Constant: return run_update<f, Kind::Constant>;
+    default: return run_update<f, Kind::Run>;
+  }
+}
+
+// The in-place runner of `x = f(x y)`, or null for any other statement.
+RStatement::Runner update_runner(const RStatement& s) {
+  using F = BuiltinFunction;
+  const auto* x = s.statement->get<E::BuiltinFunctionCall>();
+  if (!x || !x->fused || !x->binary || x->args.size() != 2 || !builtins::is_int_binary(x->builtin))
+    return nullptr;
+  const auto& [slot, derefs] = *s.output_to;
+  const Arg& left = (*x->fused)[0];
+  if (derefs != 0 || left.kind != Kind::Read || left.slot != slot || !x->args[1].pure())
+    return nullptr;
+  const Kind b = (*x->fused)[1].kind;
+  switch (x->builtin) {
+    case F::Add: return update_runner<F::Add>(b);
+    case F::Sub: return update_runner<F::Sub>(b);
+    case F::Mul: return update_runner<F::Mul>(b);
+    case F::Div: return update_runner<F::Div>(b);
+    case F::Mod: return update_runner<F::Mod>(b);
+    case F::Pow: return update_runner<F::Pow>(b);
+    case F::Min: return update_runner<F::Min>(b);
+    case F::Max: return update_runner<F::Max>(b);
+    case F::Eq: return update_runner<F::Eq>(b);
+    case F::Gt: return update_runner<F::Gt>(b);
+    case F::Lt: return update_runner<F::Lt>(b);
+    case F::Gtoe: return update_runner<F::Gtoe>(b);
+    case F::Ltoe: return update_runner<F::Ltoe>(b);
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 RStatement::Runner assigning_shortcut(const RStatement& s) {
   if (fast::kAppendInPlace && is_append_to_itself(s)) return run_append;
+  if (fast::kAppendInPlace) {
+    if (RStatement::Runner update = update_runner(s)) return update;
+  }
   if (s.statement->runners() == runners_of<run_get_of_read>() && s.output_to->second == 0)
     return run_assign_get_of_read;
   return nullptr;

@@ -24,9 +24,15 @@ namespace script::to_runnable {
 // block, a loop or a function works in a `Nested` part of it, which takes
 // back every entry made or replaced inside it when it ends. The lookups are
 // those of a copy of the enclosing scope, at no cost in the scope's size.
+//
+// It also notes which variables other code than the main body can reach
+// (`GlobalScriptInfo::slots_beyond_main`): those that a function body
+// names or declares, and those of which a reference is taken.
 class LInfo {
  public:
   using Var = std::pair<uint64_t, VType>;  // (slot, current type)
+
+  explicit LInfo(GlobalScriptInfo& info) : info_(info) {}
 
   // Null when the name is not in scope; valid until the next change.
   const Var* var(const std::string& name) const;
@@ -37,6 +43,21 @@ class LInfo {
   void set_fn(const std::string& name, std::shared_ptr<RFunction> f);
   // The type of a variable in scope, keeping its slot.
   void set_type(const std::string& name, VType t);
+
+  // A reference to the variable of `slot` is taken.
+  void reference_taken(uint64_t slot) { info_.reach_beyond_main(slot); }
+
+  // While it lives, the compile is inside a function body.
+  class InFunction {
+   public:
+    explicit InFunction(LInfo& scope) : scope_(scope) { ++scope_.function_depth_; }
+    ~InFunction() { --scope_.function_depth_; }
+    InFunction(const InFunction&) = delete;
+    InFunction& operator=(const InFunction&) = delete;
+
+   private:
+    LInfo& scope_;
+  };
 
   class Nested {
    public:
@@ -57,6 +78,8 @@ class LInfo {
   // What each change replaced, oldest first (nothing: the name was new).
   std::vector<std::pair<std::string, std::optional<Var>>> vars_undo;
   std::vector<std::pair<std::string, std::shared_ptr<RFunction>>> fns_undo;
+  GlobalScriptInfo& info_;
+  int function_depth_ = 0;
 };
 
 // Compiles one function in the scope where it is defined; what it enters

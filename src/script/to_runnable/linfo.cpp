@@ -7,7 +7,9 @@ namespace script::to_runnable {
 
 const LInfo::Var* LInfo::var(const std::string& name) const {
   auto it = vars.find(name);
-  return it == vars.end() ? nullptr : &it->second;
+  if (it == vars.end()) return nullptr;
+  if (function_depth_ > 0) info_.reach_beyond_main(it->second.first);
+  return &it->second;
 }
 
 std::shared_ptr<RFunction> LInfo::fn(const std::string& name) const {
@@ -16,6 +18,7 @@ std::shared_ptr<RFunction> LInfo::fn(const std::string& name) const {
 }
 
 void LInfo::set_var(const std::string& name, Var v) {
+  if (function_depth_ > 0) info_.reach_beyond_main(v.first);
   auto [it, fresh] = vars.try_emplace(name);
   vars_undo.emplace_back(name, fresh ? std::nullopt : std::optional<Var>(std::move(it->second)));
   it->second = std::move(v);

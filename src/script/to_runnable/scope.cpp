@@ -213,7 +213,7 @@ Compiled to_runnable(SFunction main, GlobalScriptInfo info) {
   }
   RFunction compiled;
   reset_budget();
-  LInfo scope;
+  LInfo scope(info);
   // The last compile of the body frees each parsed statement once it is
   // compiled: a long script then never holds both whole trees at once.
   if (auto e = function_of(main, &main.block, info, scope, compiled)) return fail(std::move(*e));

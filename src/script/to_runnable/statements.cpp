@@ -74,7 +74,7 @@ Op call(const S::FunctionCall& x, GlobalScriptInfo& info, LInfo& scope) {
     if (!builtins::can_take(*builtin, types, info)) {
       return fail(Err::BuiltinArgumentsRejected{*builtin, x.name, std::move(types)});
     }
-    return op(R::BuiltinFunctionCall{*builtin, std::move(args)});
+    return op(R::BuiltinFunctionCall{*builtin, std::move(args), nullptr, std::nullopt});
   }
   if (auto it = info.lib_fns.find(x.name); it != info.lib_fns.end()) {
     auto [lib, fn] = it->second;
@@ -314,11 +314,13 @@ Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
             uint64_t slot = v->first;
             VType t = v->second;
             if (auto e = stype(t, info)) return *e;
+            if (x.is_ref) scope.reference_taken(slot);
             return op(R::Variable{slot, std::move(t), x.is_ref});
           },
           [&](const S::FunctionCall& x) { return call(x, info, scope); },
           [&](const S::FunctionDefinition& x) -> Op {
             RFunction f;
+            LInfo::InFunction in_function(scope);
             if (auto e = function(x.function, info, scope, f)) return *e;
             if (!x.name) {
               return op(R::Value{VData::function(std::make_shared<const RFunction>(std::move(f)))});
