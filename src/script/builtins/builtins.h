@@ -15,6 +15,7 @@
 namespace script {
 
 struct RStatement;
+struct RFunction;
 
 enum class BuiltinFunction : uint8_t {
 #define X(id, name, group, run, effect) id,
@@ -62,6 +63,12 @@ std::optional<VData> take_matches(const std::vector<RStatement>& args, VariableT
 // (argument 1) runs now.
 [[noreturn]] void assume1_failed(const std::vector<RStatement>& args, VariableTable& table,
                                  const GSInfo& info);
+
+// Stores argument i of `run` into the parameter cell of `f`, once its
+// run-time type is checked against the parameter's (the compiler does not
+// compare them): a value that does not fit stops the run.
+void pass_run_argument(const RFunction& f, size_t i, VData value, VariableTable& table,
+                       const GSInfo& info);
 
 // The built-ins that evaluate both of their two arguments, in order, and
 // then compute from the two values alone (arithmetic, comparison, equality):

@@ -6,6 +6,7 @@
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/code_runnable.h"
+#include "script/fast_paths.h"
 #include "script/fatal.h"
 
 namespace script::builtins {
@@ -178,9 +179,10 @@ VType returns_await(const VType& t) {
 
 // ---- run / thread / await: running ----
 
-std::shared_ptr<const RFunction> eval_function(const std::vector<RStatement>& args,
-                                               VariableTable& table, const GSInfo& info,
-                                               F who) {
+// Runs the function argument; the value keeps the function alive while
+// it runs (its body may assign another function to the same variable).
+VData eval_function(const std::vector<RStatement>& args, VariableTable& table,
+                    const GSInfo& info, F who) {
   VData v = eval_arg(args, 0, table, info, who);
   const auto* fn = v.as<VDataEnum::Function>();
   if (fn == nullptr || fn->function == nullptr) {
@@ -190,7 +192,25 @@ std::shared_ptr<const RFunction> eval_function(const std::vector<RStatement>& ar
   if (f.inputs.size() != args.size() - 1 || f.input_types.size() != f.inputs.size()) {
     internal_error(std::string(name(who)) + " with an argument count other than the function's");
   }
-  return fn->function;
+  return v;
+}
+
+const RFunction& function_in(const VData& v) { return *v.as<VDataEnum::Function>()->function; }
+
+// A bool, an int, a float or a text whose own kind is an alternative of
+// `type`: it fits, without working out the value's type.
+bool fits_as_it_is(const VData& value, const VType& type) {
+  using K = VData::Kind;
+  for (const VSingleType& alt : type.types) {
+    switch (value.kind()) {
+      case K::Bool: if (alt.is<VSingleType::Bool>()) return true; break;
+      case K::Int: if (alt.is<VSingleType::Int>()) return true; break;
+      case K::Float: if (alt.is<VSingleType::Float>()) return true; break;
+      case K::String: if (alt.is<VSingleType::String>()) return true; break;
+      default: return false;
+    }
+  }
+  return false;
 }
 
 // The compiler does not compare these arguments with the parameters, so a
@@ -210,20 +230,24 @@ Cell& cell_at(VariableTable& table, uint64_t slot, F who) {
 
 }  // namespace
 
+void pass_run_argument(const RFunction& f, size_t i, VData value, VariableTable& table,
+                       const GSInfo& info) {
+  if (!fast::kShortcutRunners || !fits_as_it_is(value, f.input_types[i]))
+    check_argument(value, value.out_single(), f, i, info, F::Run);
+  store_value(*cell_at(table, f.inputs[i], F::Run), value);
+}
+
 VData run_run(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  auto fn = eval_function(args, table, info, F::Run);
-  for (size_t i = 0; i < fn->inputs.size(); ++i) {
-    VData v = args[i + 1].run(table, info);
-    check_argument(v, v.out_single(), *fn, i, info, F::Run);
-    Cell& cell = cell_at(table, fn->inputs[i], F::Run);
-    CellLock lock(*cell);
-    lock.value() = std::move(v);
-  }
-  return fn->run(table, info);
+  const VData function = eval_function(args, table, info, F::Run);
+  const RFunction& fn = function_in(function);
+  for (size_t i = 0; i < fn.inputs.size(); ++i)
+    pass_run_argument(fn, i, args[i + 1].run(table, info), table, info);
+  return fn.run(table, info);
 }
 
 VData run_thread(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  auto fn = eval_function(args, table, info, F::Thread);
+  std::shared_ptr<const RFunction> fn =
+      eval_function(args, table, info, F::Thread).as<VDataEnum::Function>()->function;
   VariableTable copy = table;
   std::vector<VSingleType> singles;
   singles.reserve(fn->inputs.size());

@@ -347,6 +347,28 @@ VData run_assign_get_of_read(const RStatement& s, VariableTable& table, const GS
   return VData();
 }
 
+// `run(f a...)` with f a variable: the function value is read without a
+// statement run (and kept: the body may assign another to f), each argument
+// is checked and stored before the next runs, and the body runs.
+VData run_run_of_read(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(op);
+  const VData function = read(cell_of(table, (*x.fused)[0].slot));
+  const auto* value = function.as<VDataEnum::Function>();
+  if (!value || !value->function || value->function->inputs.size() != x.args.size() - 1)
+    return builtins::run_run(x.args, table, info);  // which stops
+  const RFunction& f = *value->function;
+  for (size_t i = 0; i < f.inputs.size(); ++i) {
+    VData keep;
+    if (i == 0 && (*x.fused)[1].kind == Kind::Read) {
+      keep = read(cell_of(table, (*x.fused)[1].slot));
+    } else {
+      keep = x.args[i + 1].run(table, info);
+    }
+    builtins::pass_run_argument(f, i, std::move(keep), table, info);
+  }
+  return f.run(table, info);
+}
+
 // `assume1(x)` or `assume1(x message)` of a call that gives an optional.
 bool takes_an_optional_apart(const E::BuiltinFunctionCall& x) {
   if (x.builtin != BuiltinFunction::Assume1 || x.args.empty() || x.args.size() > 2 ||
@@ -381,6 +403,8 @@ const E::Runners* builtin_runners(const E::BuiltinFunctionCall& x) {
   if (x.builtin == BuiltinFunction::Assume1 && first.kind == Kind::Element)
     return runners_of<run_assume1_of_element>();
   if (takes_an_optional_apart(x)) return runners_of<run_assume1_of_optional>();
+  if (x.builtin == BuiltinFunction::Run && first.kind == Kind::Read)
+    return runners_of<run_run_of_read>();
   if (!x.binary || !builtins::is_int_binary(x.builtin) || x.args.size() != 2)
     return general_builtin_runners(x);
   return binary_runners(x.builtin, first.kind, (*x.fused)[1].kind);
