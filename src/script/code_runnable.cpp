@@ -147,6 +147,14 @@ void RStatementEnum::fold() {
 RStatement::RStatement(Box<RStatementEnum> op)
     : statement(std::move(op)), runner_(statement->runners_->yielding) {}
 
+void RStatement::unwrap_single_block() {
+  if (!fast::kFoldConstants || output_to || forced_output_type) return;
+  auto* block = std::get_if<RStatementEnum::Block>(&statement->v);
+  if (!block || block->block.statements.size() != 1) return;
+  RStatement inner = std::move(block->block.statements.front());
+  *this = std::move(inner);
+}
+
 void RStatement::assign_to(uint64_t slot, uint64_t derefs) {
   output_to = {slot, derefs};
   runner_ = assigning_runner(*this);

@@ -60,15 +60,21 @@ struct RStatement {
   // as an assignment from then on.
   void assign_to(uint64_t slot, uint64_t derefs);
 
+  // A block of one statement, without a target or a forced type, becomes
+  // that statement: a block opens no scope when it runs, and its value and
+  // its type are its last statement's.
+  void unwrap_single_block();
+
   // The operation, then the assignment.
   VData run(VariableTable& table, const GSInfo& info) const { return runner_(*this, table, info); }
+  // Runs a statement (code_runnable/interpreter.cpp): its operation, and its
+  // assignment when it has one, each kind of operation with its own runner.
+  using Runner = VData (*)(const RStatement&, VariableTable&, const GSInfo&);
+  Runner runner() const { return runner_; }
   // True when running it changes nothing that another statement could see:
   // no assignment, and an operation that only reads and computes.
   inline bool pure() const;
 
-  // Runs a statement (code_runnable/interpreter.cpp): its operation, and its
-  // assignment when it has one, each kind of operation with its own runner.
-  using Runner = VData (*)(const RStatement&, VariableTable&, const GSInfo&);
 
  private:
   friend struct RStatementEnum;
@@ -103,13 +109,14 @@ struct RStatementEnum {
   };
   // How a runner made for its call's shape has one argument without
   // running it: a variable's value, a constant, the element of a list
-  // variable taken apart at once (`assume1(get(l i))`), or the element of a
-  // variable's one-element tuple (`v.assume1()`). Otherwise it runs.
+  // variable taken apart at once (`assume1(get(l i))`), the element of a
+  // variable's one-element tuple (`v.assume1()`), or a variable's cell
+  // (`&v`). Otherwise it runs.
   struct FusedArg {
-    enum class Kind : uint8_t { Run, Read, Constant, Element, Assumed };
+    enum class Kind : uint8_t { Run, Read, Constant, Element, Assumed, Reference };
     Kind kind = Kind::Run;
     Kind index = Kind::Run;  // an Element's index: Read, Constant or Run
-    uint32_t slot = 0;        // Read, Assumed: the variable; Element: the list
+    uint32_t slot = 0;        // Read, Assumed, Reference: the variable; Element: the list
     uint32_t index_slot = 0;  // an Element's index when it is a Read
     VData constant;           // Constant: the value; an Element's Constant index
   };
@@ -218,10 +225,14 @@ struct RStatementEnum {
 
   // How one kind of operation runs: alone, and within a statement that
   // yields its value or assigns it.
+  // A comparison also comes with `test`, which gives its value as a bool
+  // (for the condition of an `if`); null for every other operation.
+  using Test = bool (*)(const RStatementEnum&, VariableTable&, const GSInfo&);
   struct Runners {
     Runner op;
     RStatement::Runner yielding;
     RStatement::Runner assigning;
+    Test test;
   };
   // How this operation runs (set by `to`).
   const Runners* runners() const { return runners_; }
@@ -249,7 +260,8 @@ struct RStatementEnum {
   static VData unfinished(const RStatementEnum& op, VariableTable& table, const GSInfo& info);
   void classify();
 
-  static constexpr Runners kUnfinished{unfinished, RStatement::unfinished, RStatement::unfinished};
+  static constexpr Runners kUnfinished{unfinished, RStatement::unfinished, RStatement::unfinished,
+                                       nullptr};
   const Runners* runners_ = &kUnfinished;  // static, one per kind of operation
   // The operation's static type: many operations have the same one.
   std::shared_ptr<const VType> out_;

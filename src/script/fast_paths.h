@@ -25,7 +25,9 @@ inline constexpr bool kSpareTuples = kOn;
 // `x = add(x t)` appends to x's text in place, and `x = f(x y)` on ints
 // (arithmetic, comparisons) writes its result straight into x's cell.
 inline constexpr bool kAppendInPlace = kOn;
-// A tuple or a list of constants is built once, when compiled: a constant.
+// A tuple or a list of constants is built once, when compiled: a constant;
+// a block of one statement is that statement, and a block that a `for`,
+// `loop` or `if` runs runs in place of a call of its own.
 inline constexpr bool kFoldConstants = kOn;
 // Before the first script thread starts, cells take no lock and counts are
 // updated plainly, and values are read where they stand.

@@ -29,6 +29,18 @@ namespace {
   return last->run(table, info);
 }
 
+[[gnu::always_inline]] inline VData run_block_op(const E& op, VariableTable& table,
+                                                 const GSInfo& info);
+
+// A statement that a `for`, `loop` or `if` runs: a block among them runs
+// here, without a call of its own.
+[[gnu::always_inline]] inline VData run_part(const RStatement& s, VariableTable& table,
+                                             const GSInfo& info) {
+  if (fast::kFoldConstants && s.runner() == &yielding<run_block_op>)
+    return run_block(payload<E::Block>(*s.statement).block, table, info);
+  return s.run(table, info);
+}
+
 // A function body: the one place where the walk can recurse without bound
 // (through function values), so the stack is checked here.
 [[gnu::always_inline]] inline VData run_body(const RBlock& body, VariableTable& table,
@@ -109,7 +121,7 @@ class LoopTable {
 [[gnu::always_inline]] inline bool for_pass(const E::For& x, LoopTable& loop, const GSInfo& info,
                                             VData item, VData& result) {
   loop.set(std::move(item));
-  VData value = x.body.run(loop.table(), info);
+  VData value = run_part(x.body, loop.table(), info);
   if (value.is_empty_tuple()) return false;  // the usual value of a body: no match
   auto m = VDataEnum::matches(std::move(value));
   if (!m) return false;
@@ -189,13 +201,21 @@ VData run_match(const E::Match& x, VariableTable& table, const GSInfo& info) {
   return VData();
 }
 
-[[gnu::always_inline]] inline VData run_if(const E::If& x, VariableTable& table,
-                                           const GSInfo& info) {
-  VData c = x.condition.run(table, info);
+// The condition's bool: a comparison gives it straight away.
+[[gnu::always_inline]] inline bool condition_holds(const RStatement& condition,
+                                                   VariableTable& table, const GSInfo& info) {
+  if (E::Test test = condition.statement->runners()->test; test && !condition.output_to)
+    return test(*condition.statement, table, info);
+  VData c = condition.run(table, info);
   auto* b = c.as<VDataEnum::Bool>();
   if (!b) unassigned_stop("if condition is not a bool");
-  if (b->value) return x.then.run(table, info);
-  if (x.otherwise) return x.otherwise->run(table, info);
+  return b->value;
+}
+
+[[gnu::always_inline]] inline VData run_if(const E::If& x, VariableTable& table,
+                                           const GSInfo& info) {
+  if (condition_holds(x.condition, table, info)) return run_part(x.then, table, info);
+  if (x.otherwise) return run_part(*x.otherwise, table, info);
   return VData();
 }
 
@@ -279,7 +299,7 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
                                              const GSInfo& info) {
   const auto& x = payload<E::Loop>(op);
   while (true) {
-    VData value = x.body.run(table, info);
+    VData value = run_part(x.body, table, info);
     if (value.is_empty_tuple()) continue;
     if (auto m = VDataEnum::matches(std::move(value))) return std::move(*m);
   }

@@ -45,13 +45,14 @@ VData assigning(const RStatement& s, VariableTable& table, const GSInfo& info) {
   return VData();
 }
 
-template <E::Runner op>
-inline constexpr E::Runners kRunners{op, yielding<op>, assigning<op>};
+template <E::Runner op, E::Test test = nullptr>
+inline constexpr E::Runners kRunners{op, yielding<op>, assigning<op>, test};
 
-// The runners of operation runner `op`, one static set per runner.
-template <E::Runner op>
+// The runners of operation runner `op` (and comparison `test`), one static
+// set per runner.
+template <E::Runner op, E::Test test = nullptr>
 constexpr const E::Runners* runners_of() {
-  return &kRunners<op>;
+  return &kRunners<op, test>;
 }
 
 // ---- The shortcuts (shortcuts.cpp) ----

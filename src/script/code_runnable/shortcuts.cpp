@@ -63,17 +63,19 @@ const E::BuiltinFunctionCall* call_of(const RStatement& s, BuiltinFunction f, si
 
 Arg fused_arg(const RStatement& s);
 
-// `get(l i)` on a list variable l with an index that only computes, as the
-// element that `assume1` takes apart; kind Run when it is no such call.
+// `get(l i)` on a list variable l with a read or a constant for an index,
+// as the element that `assume1` takes apart; kind Run when it is no such
+// call.
 Arg element_arg(const RStatement& s) {
   Arg a;
   const auto* get = call_of(s, BuiltinFunction::Get, 2);
   const auto* list = get ? plain_read(get->args[0]) : nullptr;
   if (!list || !get->args[1].pure()) return a;
+  Arg index = fused_arg(get->args[1]);
+  if (index.kind != Kind::Read && index.kind != Kind::Constant) return a;
   a.kind = Kind::Element;
   a.slot = static_cast<uint32_t>(list->slot);
-  Arg index = fused_arg(get->args[1]);
-  a.index = index.kind == Kind::Read || index.kind == Kind::Constant ? index.kind : Kind::Run;
+  a.index = index.kind;
   a.index_slot = index.slot;
   a.constant = std::move(index.constant);
   return a;
@@ -88,6 +90,9 @@ Arg fused_arg(const RStatement& s) {
   } else if (s.statement->leaf() == E::Leaf::Constant) {
     a.kind = Kind::Constant;
     a.constant = s.statement->get<E::Value>()->value;
+  } else if (const auto* v = s.statement->get<E::Variable>(); v && v->is_ref) {
+    a.kind = Kind::Reference;
+    a.slot = static_cast<uint32_t>(v->slot);
   } else if (const auto* assume1 = call_of(s, BuiltinFunction::Assume1, 1)) {
     if (const auto* read = plain_read(assume1->args[0])) {
       a.kind = Kind::Assumed;
@@ -109,27 +114,14 @@ Arg fused_arg(const RStatement& s) {
 }
 
 // The element that `get(l i)` finds in list variable l where it stands, or
-// null when it has none or l is not at hand. `index` says how i is had;
-// `get` is the call, whose index runs when it is had no other way (it only
-// computes).
-[[gnu::always_inline]] inline const VData* element_in_place(const Arg& a,
-                                                            const E::BuiltinFunctionCall& get,
-                                                            VariableTable& table,
-                                                            const GSInfo& info) {
+// null when it has none or l or i is not at hand.
+[[gnu::always_inline]] inline const VData* element_in_place(const Arg& a, VariableTable& table) {
   VariableCell& list = cell_of(table, a.slot);
   if (!readable_in_place(list)) return nullptr;
-  switch (a.index) {
-    case Kind::Read: {
-      VariableCell& index = cell_of(table, a.index_slot);
-      if (!readable_in_place(index)) return nullptr;
-      return element_at(list.value, index.value);
-    }
-    case Kind::Constant: return element_at(list.value, a.constant);
-    default: {
-      VData index = get.args[1].run(table, info);
-      return element_at(list.value, index);
-    }
-  }
+  if (a.index == Kind::Constant) return element_at(list.value, a.constant);
+  VariableCell& index = cell_of(table, a.index_slot);
+  if (!readable_in_place(index)) return nullptr;
+  return element_at(list.value, index.value);
 }
 
 // The element of the one-element tuple in a variable, or the variable's
@@ -140,28 +132,6 @@ Arg fused_arg(const RStatement& s) {
   const auto* tuple = cell.value.as<VDataEnum::Tuple>();
   if (!tuple) return &cell.value;
   if (tuple->elements.size() == 1) return &tuple->elements.front();
-  return nullptr;
-}
-
-// The `get` call inside `assume1(get(l i))`.
-const E::BuiltinFunctionCall& get_inside(const RStatement& assume1) {
-  return payload<E::BuiltinFunctionCall>(
-      *payload<E::BuiltinFunctionCall>(*assume1.statement).args[0].statement);
-}
-
-// The argument's value where it stands, or null. `s` is the argument.
-[[gnu::always_inline]] inline const VData* at_hand(const Arg& a, const RStatement& s,
-                                                   VariableTable& table, const GSInfo& info) {
-  switch (a.kind) {
-    case Kind::Read: {
-      VariableCell& cell = cell_of(table, a.slot);
-      return readable_in_place(cell) ? &cell.value : nullptr;
-    }
-    case Kind::Constant: return &a.constant;
-    case Kind::Element: return element_in_place(a, get_inside(s), table, info);
-    case Kind::Assumed: return assumed_in_place(cell_of(table, a.slot));
-    case Kind::Run: break;
-  }
   return nullptr;
 }
 
@@ -180,12 +150,43 @@ template <Kind kind>
     keep = read(cell);
     return keep;
   } else {
-    if (!copy) {
-      if (const VData* value = at_hand(a, s, table, info)) return *value;
+    if constexpr (kind == Kind::Element) {
+      if (!copy) {
+        if (const VData* element = element_in_place(a, table)) return *element;
+      }
+    } else if constexpr (kind == Kind::Assumed) {
+      if (!copy) {
+        if (const VData* value = assumed_in_place(cell_of(table, a.slot))) return *value;
+      }
     }
     keep = s.run(table, info);
     return keep;
   }
+}
+
+// The argument's value where it stands, whatever its kind, or null.
+[[gnu::always_inline]] inline const VData* at_hand(const Arg& a, VariableTable& table) {
+  switch (a.kind) {
+    case Kind::Read: {
+      VariableCell& cell = cell_of(table, a.slot);
+      return readable_in_place(cell) ? &cell.value : nullptr;
+    }
+    case Kind::Constant: return &a.constant;
+    case Kind::Element: return element_in_place(a, table);
+    case Kind::Assumed: return assumed_in_place(cell_of(table, a.slot));
+    case Kind::Reference:
+    case Kind::Run: break;
+  }
+  return nullptr;
+}
+
+// The value of an argument of any kind: where it stands, or run into `keep`.
+[[gnu::always_inline]] inline const VData& any_operand(const Arg& a, const RStatement& s,
+                                                       VariableTable& table, const GSInfo& info,
+                                                       VData& keep) {
+  if (const VData* value = at_hand(a, table)) return *value;
+  keep = s.run(table, info);
+  return keep;
 }
 
 // ---- Built-in calls on two values ----
@@ -201,11 +202,8 @@ template <BuiltinFunction f>
   return x.binary(left, right);
 }
 
-// The template kinds of an argument: a read, a constant, or any other
-// (whose kind the runner asks at run time).
-constexpr Kind template_kind(Kind k) {
-  return k == Kind::Read || k == Kind::Constant ? k : Kind::Run;
-}
+// Whether the argument's value is had without running anything.
+constexpr bool is_leaf(Kind k) { return k == Kind::Read || k == Kind::Constant; }
 
 template <BuiltinFunction f, Kind a, Kind b>
 [[gnu::always_inline]] inline VData run_binary(const E& op, VariableTable& table,
@@ -217,28 +215,66 @@ template <BuiltinFunction f, Kind a, Kind b>
   VData keep_right;
   // The right argument runs after the left is taken: when it could write,
   // the left is copied first.
-  const bool right_may_write = b == Kind::Run && !x.args[1].pure();
+  const bool right_may_write = !is_leaf(b) && !x.args[1].pure();
   const VData& left = operand<a>(left_arg, x.args[0], table, info, keep_left, right_may_write);
   const VData& right = operand<b>(right_arg, x.args[1], table, info, keep_right, false);
   return compute<f>(x, left, right);
 }
 
+constexpr bool is_comparison(BuiltinFunction f) {
+  using F = BuiltinFunction;
+  return f == F::Eq || f == F::Gt || f == F::Lt || f == F::Gtoe || f == F::Ltoe;
+}
+
+// A comparison's value as a bool, for an `if` that tests it.
+template <BuiltinFunction f, Kind a, Kind b>
+bool test_binary(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(op);
+  VData keep_left;
+  VData keep_right;
+  const bool right_may_write = !is_leaf(b) && !x.args[1].pure();
+  const VData& left = operand<a>((*x.fused)[0], x.args[0], table, info, keep_left, right_may_write);
+  const VData& right = operand<b>((*x.fused)[1], x.args[1], table, info, keep_right, false);
+  const auto* l = left.as<VDataEnum::Int>();
+  const auto* r = right.as<VDataEnum::Int>();
+  if (l && r) return builtins::int_binary<f>(l->value, r->value).template as<VDataEnum::Bool>()->value;
+  VData result = x.binary(left, right);
+  return result.as<VDataEnum::Bool>()->value;
+}
+
+template <BuiltinFunction f, Kind a, Kind b>
+constexpr const E::Runners* binary_runners_of() {
+  if constexpr (is_comparison(f)) {
+    return runners_of<run_binary<f, a, b>, test_binary<f, a, b>>();
+  } else {
+    return runners_of<run_binary<f, a, b>>();
+  }
+}
+
 template <BuiltinFunction f, Kind a>
 const E::Runners* binary_runners(Kind b) {
-  switch (template_kind(b)) {
-    case Kind::Read: return runners_of<run_binary<f, a, Kind::Read>>();
-    case Kind::Constant: return runners_of<run_binary<f, a, Kind::Constant>>();
-    default: return runners_of<run_binary<f, a, Kind::Run>>();
+  switch (b) {
+    case Kind::Read: return binary_runners_of<f, a, Kind::Read>();
+    case Kind::Constant: return binary_runners_of<f, a, Kind::Constant>();
+    case Kind::Element: return binary_runners_of<f, a, Kind::Element>();
+    case Kind::Assumed: return binary_runners_of<f, a, Kind::Assumed>();
+    case Kind::Reference:
+    case Kind::Run: break;
   }
+  return binary_runners_of<f, a, Kind::Run>();
 }
 
 template <BuiltinFunction f>
 const E::Runners* binary_runners(Kind a, Kind b) {
-  switch (template_kind(a)) {
+  switch (a) {
     case Kind::Read: return binary_runners<f, Kind::Read>(b);
     case Kind::Constant: return binary_runners<f, Kind::Constant>(b);
-    default: return binary_runners<f, Kind::Run>(b);
+    case Kind::Element: return binary_runners<f, Kind::Element>(b);
+    case Kind::Assumed: return binary_runners<f, Kind::Assumed>(b);
+    case Kind::Reference:
+    case Kind::Run: break;
   }
+  return binary_runners<f, Kind::Run>(b);
 }
 
 // The runners of the arithmetic and comparison built-ins, by operation.
@@ -284,7 +320,7 @@ const VData* got_in_place(const E::BuiltinFunctionCall& x, VariableTable& table,
   const auto* l = list.value.as<VDataEnum::List>();
   if (!l) return nullptr;
   VData keep;
-  const VData& index = operand<Kind::Run>((*x.fused)[1], x.args[1], table, info, keep, false);
+  const VData& index = any_operand((*x.fused)[1], x.args[1], table, info, keep);
   const auto* i = index.as<VDataEnum::Int>();
   if (!i) return nullptr;
   if (i->value < 0 || static_cast<uint64_t>(i->value) >= l->elements.size()) {
@@ -316,10 +352,7 @@ VData run_assume1_of_optional(const E& op, VariableTable& table, const GSInfo& i
 // `assume1(get(l i))` on a list variable: a copy of the element.
 VData run_assume1_of_element(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
-  const Arg& a = (*x.fused)[0];
-  if (const VData* element =
-          element_in_place(a, payload<E::BuiltinFunctionCall>(*x.args[0].statement), table, info))
-    return *element;
+  if (const VData* element = element_in_place((*x.fused)[0], table)) return *element;
   return run_assume1_of_optional(op, table, info);
 }
 
@@ -369,6 +402,25 @@ VData run_run_of_read(const E& op, VariableTable& table, const GSInfo& info) {
   return f.run(table, info);
 }
 
+// `push(&l v)`: v first, then the list in l's cell grows under the cell's
+// lock. Taking &l changes nothing, so it may wait until v has run.
+VData run_push_to_variable(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(op);
+  const Arg& value_arg = (*x.fused)[1];
+  VData value;
+  if (value_arg.kind == Kind::Read) {
+    value = read(cell_of(table, value_arg.slot));
+  } else if (value_arg.kind == Kind::Constant) {
+    value = value_arg.constant;
+  } else {
+    value = x.args[1].run(table, info);
+  }
+  CellLock lock(cell_of(table, (*x.fused)[0].slot));
+  // A reference to a tuple or a text passes the check; it is left as it is.
+  if (auto* list = lock.value().mut<VDataEnum::List>()) list->elements.push_back(std::move(value));
+  return VData();
+}
+
 // `assume1(x)` or `assume1(x message)` of a call that gives an optional.
 bool takes_an_optional_apart(const E::BuiltinFunctionCall& x) {
   if (x.builtin != BuiltinFunction::Assume1 || x.args.empty() || x.args.size() > 2 ||
@@ -405,6 +457,8 @@ const E::Runners* builtin_runners(const E::BuiltinFunctionCall& x) {
   if (takes_an_optional_apart(x)) return runners_of<run_assume1_of_optional>();
   if (x.builtin == BuiltinFunction::Run && first.kind == Kind::Read)
     return runners_of<run_run_of_read>();
+  if (x.builtin == BuiltinFunction::Push && x.args.size() == 2 && first.kind == Kind::Reference)
+    return runners_of<run_push_to_variable>();
   if (!x.binary || !builtins::is_int_binary(x.builtin) || x.args.size() != 2)
     return general_builtin_runners(x);
   return binary_runners(x.builtin, first.kind, (*x.fused)[1].kind);
@@ -473,11 +527,15 @@ VData run_update(const RStatement& s, VariableTable& table, const GSInfo& info) 
 
 template <BuiltinFunction f>
 RStatement::Runner update_runner(Kind b) {
-  switch (template_kind(b)) {
+  switch (b) {
     case Kind::Read: return run_update<f, Kind::Read>;
     case Kind::Constant: return run_update<f, Kind::Constant>;
-    default: return run_update<f, Kind::Run>;
+    case Kind::Element: return run_update<f, Kind::Element>;
+    case Kind::Assumed: return run_update<f, Kind::Assumed>;
+    case Kind::Reference:
+    case Kind::Run: break;
   }
+  return run_update<f, Kind::Run>;
 }
 
 // The in-place runner of `x = f(x y)`, or null for any other statement.

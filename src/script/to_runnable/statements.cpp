@@ -416,7 +416,10 @@ Error statement(const SStatement& s, GlobalScriptInfo& info, LInfo& scope, RStat
   Op compiled = kind(*s.statement, info, scope);
   if (!compiled.ok()) return std::move(compiled).error();
   out = std::move(*compiled).to(info);
-  if (!s.forced_output_type && !s.output_to) return std::nullopt;
+  if (!s.forced_output_type && !s.output_to) {
+    out.unwrap_single_block();
+    return std::nullopt;
+  }
   VType real = out.out();
   if (s.forced_output_type) {
     VType required = *s.forced_output_type;
