@@ -105,6 +105,16 @@ TEST_F(FunctionsStop, FailedAssumptions) {
   // As an operand of arithmetic, where a present value is read in place.
   EXPECT_EXIT(run_uncaptured("x: []/[int] = []\nadd(x.assume1() 1)"),
               testing::ExitedWithCode(101), "ASSUMPTION FAILED: assume1 :: \n");
+  // Elements, popped and removed values taken apart at once; the message
+  // runs only when nothing was there, and the list is not read twice.
+  for (const char* script :
+       {"l = [1 ...] i = 3 mul(assume1(get(l i) \"none\") 2)", "l = [1 ...] assume1(get(l 1) \"none\")",
+        "l = [1 ...] pop(&l) assume1(pop(&l) \"none\")",
+        "l = [1 ...] assume1(remove(&l 4) \"none\")", "assume1(matches(false) \"none\")"}) {
+    EXPECT_EXIT(run_uncaptured(script), testing::ExitedWithCode(101),
+                "ASSUMPTION FAILED: assume1 :: none\n")
+        << script;
+  }
   EXPECT_EXIT(run_uncaptured("v: string/Err(string) = Err: \"gone\"\nassume_no_enum(v \"why\")"),
               testing::ExitedWithCode(101),
               "ASSUMPTION FAILED: assume_no_enum :: found Err: \"gone\" :: why\n");

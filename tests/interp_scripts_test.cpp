@@ -136,6 +136,48 @@ INSTANTIATE_TEST_SUITE_P(
                               "[[] [2]]"}),
     velk_test::CaseName());
 
+// Calls whose arguments are taken where they stand: every kind of operand
+// on either side, elements missing or of another kind, comparisons tested
+// by an if, results written straight into the variable, and later
+// operands that change what an earlier one reads.
+INSTANTIATE_TEST_SUITE_P(
+    Fused, ScriptValue,
+    testing::Values(
+        ValueCase{"a = [2 3 ...] b = [5 7 ...] i = 1 v = get(a 0) "
+                  "[mul(assume1(get(a i)) assume1(get(b 0))) add(v.assume1() assume1(get(b i))) "
+                  "sub(assume1(get(a 0)) 1) max(i v.assume1()) min(4 assume1(get(a 1)))]",
+                  "[15 9 1 2 3]"},
+        ValueCase{"a = [1.5 2.5 ...] i = 0 [mul(assume1(get(a i)) 2) gt(assume1(get(a 1)) 2)]",
+                  "[3 true]"},
+        ValueCase{"a = [\"x\" \"y\" ...] [eq(assume1(get(a 1)) \"y\") add(assume1(get(a 0)) \"z\")]",
+                  "[true \"xz\"]"},
+        // an element that a later operand replaces is the earlier one's
+        ValueCase{"a = [1 2 ...] add(assume1(get(a 0)) { a = [10 ...] 0 })", "1"},
+        ValueCase{"a = [1 2 ...] r = &a add(assume1(get(a 0)) { *r = [10 ...] 0 })", "1"},
+        // an index from a tuple, and one the list lacks
+        ValueCase{"t = [1 2] i = 1 [get(t i) get(t 5)]", "[[2] []]"},
+        ValueCase{"l = [1 2 ...] i = 2 get(l i)", "[]"},
+        // an if tests comparisons of every kind of value
+        ValueCase{"n = 0 for i 5 if gt(i 2) n = add(n 1) "
+                  "[n if lt(1.5 2) 1 else 0 if eq(\"a\" \"a\") 1 else 0 if gtoe(2 2.5) 1 else 0]",
+                  "[2 1 1 0]"},
+        // x = f(x y) in place, on ints and on floats, and y reading x
+        ValueCase{"x = 7 x = sub(x 2) x = mul(x x) x = mod(x 4) y = 1.5 y = add(y 2) [x y]",
+                  "[1 3.5]"},
+        ValueCase{"x = 2 for i 4 x = pow(x 2) x", "65536"},
+        // pop, remove and matches taken apart at once
+        ValueCase{"l = [1 2 3 ...] a = assume1(pop(&l)) b = assume1(remove(&l 0)) "
+                  "c = assume1(matches([5])) [a b c l]",
+                  "[3 1 5 [2 ...]]"},
+        // push of a read, a constant and a computed value
+        ValueCase{"l: [int ...] = [...] x = 4 push(&l x) push(&l 5) push(&l add(x 2)) l",
+                  "[4 5 6 ...]"},
+        // run with a read argument, and arguments of several kinds
+        ValueCase{"f = (x int/string) x g = (a [int ...] b float) add(len(a) 1) n = 3 "
+                  "[run(f n) run(f \"s\") run(g [1 2 ...] 0.5)]",
+                  "[3 \"s\" 3]"}),
+    velk_test::CaseName());
+
 // A text that grows by `x = add(x t)` is the same whether it grows in place
 // or not: other holders of the old text, references to the variable and
 // pieces that read the variable see what a copy would give.
