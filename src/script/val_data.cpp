@@ -238,8 +238,40 @@ void VData::drop() noexcept {
 // reference that loops back into a cell already being compared makes the
 // pair unequal.
 
+namespace {
+
+// Values that hold no other values and no cells.
+bool holds_no_values(const VData& v) {
+  using K = VData::Kind;
+  switch (v.kind()) {
+    case K::Tuple:
+    case K::List:
+    case K::EnumVariant:
+    case K::Reference: return false;
+    default: return true;
+  }
+}
+
+// Equality of two values that hold no other values.
+bool eq_of_plain(const VData& l, const VData& r) {
+  using K = VData::Kind;
+  using E = VDataEnum;
+  if (l.kind() != r.kind()) return false;
+  switch (r.kind()) {
+    case K::Bool: return l.as<E::Bool>()->value == r.as<E::Bool>()->value;
+    case K::Int: return l.as<E::Int>()->value == r.as<E::Int>()->value;
+    case K::Float: return l.as<E::Float>()->value == r.as<E::Float>()->value;
+    case K::String: return l.as<E::String>()->text == r.as<E::String>()->text;
+    default: return false;  // functions and threads never compare equal
+  }
+}
+
+}  // namespace
+
 bool VDataEnum::eq(const VData& left, const VData& right) {
   using K = VData::Kind;
+  // Two plain values need neither the work list nor a path of cells.
+  if (holds_no_values(left) && holds_no_values(right)) return eq_of_plain(left, right);
   struct Task {
     const VData* l;
     const VData* r;
@@ -278,10 +310,6 @@ bool VDataEnum::eq(const VData& left, const VData& right) {
     if (l.kind() != r.kind()) return false;
     bool same = true;
     switch (r.kind()) {
-      case K::Bool: same = l.as<Bool>()->value == r.as<Bool>()->value; break;
-      case K::Int: same = l.as<Int>()->value == r.as<Int>()->value; break;
-      case K::Float: same = l.as<Float>()->value == r.as<Float>()->value; break;
-      case K::String: same = l.as<String>()->text == r.as<String>()->text; break;
       case K::Tuple: same = push_elements(l.as<Tuple>()->elements, r.as<Tuple>()->elements); break;
       case K::List: same = push_elements(l.as<List>()->elements, r.as<List>()->elements); break;
       case K::EnumVariant: {
@@ -291,7 +319,7 @@ bool VDataEnum::eq(const VData& left, const VData& right) {
         if (same) tasks.push_back({&lv->inner, &rv->inner, 0});
         break;
       }
-      default: same = false;  // functions and threads never compare equal
+      default: same = eq_of_plain(l, r);
     }
     if (!same) return false;
   }

@@ -129,6 +129,9 @@ class VData {
 
   // The language's copy (O(1): payloads are shared and copied on write).
   VData clone() const { return *this; }
+  // True when no other value shares this one's payload, so that `mut`
+  // changes it without a copy.
+  bool unshared() const { return !holds_payload() || u_.payload->unique(); }
 
   VSingleType out_single() const;
   VType out() const { return VType(out_single()); }

@@ -2,6 +2,7 @@
 // holds at most one cell lock at a time, and never while a statement runs.
 // Each kind of operation runs through a runner of its own (runners.h); the
 // shortcuts for the calls most loops are made of are in shortcuts.cpp.
+#include <string_view>
 #include <utility>
 
 #include "libs/lib.h"
@@ -109,6 +110,18 @@ class LoopTable {
     }
   }
 
+  // The next character of a text as the item: the previous item's text is
+  // written over when nothing else holds it or its cell.
+  void set_text(std::string_view piece) {
+    Cell& cell = (*table_)[slot_];
+    if (fast::kLoopCell && cell.use_count() == 1 && cell->value.is<VDataEnum::String>() &&
+        cell->value.unshared()) {
+      cell->value.mut<VDataEnum::String>()->text.assign(piece);
+      return;
+    }
+    set(VData::string(std::string(piece)));
+  }
+
  private:
   VariableTable* table_;
   VariableTable copy_;
@@ -116,17 +129,22 @@ class LoopTable {
   Cell callers_;
 };
 
-// One pass of a `for` body with `item` in the loop variable; true when the
-// body's value matched and ends the loop (its result in `result`).
-[[gnu::always_inline]] inline bool for_pass(const E::For& x, LoopTable& loop, const GSInfo& info,
-                                            VData item, VData& result) {
-  loop.set(std::move(item));
+// One pass of a `for` body with the item in the loop variable; true when
+// the body's value matched and ends the loop (its result in `result`).
+[[gnu::always_inline]] inline bool for_body(const E::For& x, LoopTable& loop, const GSInfo& info,
+                                            VData& result) {
   VData value = run_part(x.body, loop.table(), info);
   if (value.is_empty_tuple()) return false;  // the usual value of a body: no match
   auto m = VDataEnum::matches(std::move(value));
   if (!m) return false;
   result = std::move(*m);
   return true;
+}
+
+[[gnu::always_inline]] inline bool for_pass(const E::For& x, LoopTable& loop, const GSInfo& info,
+                                            VData item, VData& result) {
+  loop.set(std::move(item));
+  return for_body(x, loop, info, result);
 }
 
 VData run_for(const E::For& x, VariableTable& table, const GSInfo& info) {
@@ -141,7 +159,8 @@ VData run_for(const E::For& x, VariableTable& table, const GSInfo& info) {
     const std::string& text = s->text;
     for (size_t i = 0; i < text.size();) {
       size_t len = char_len(text, i);
-      if (for_pass(x, loop, info, VData::string(text.substr(i, len)), result)) return result;
+      loop.set_text(std::string_view(text).substr(i, len));
+      if (for_body(x, loop, info, result)) return result;
       i += len;
     }
   } else if (auto* t = container.as<VDataEnum::Tuple>()) {
