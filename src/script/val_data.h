@@ -150,6 +150,10 @@ class VData {
     u_.payload = payload;
   }
   bool holds_payload() const { return kind_ >= Kind::String && u_.payload != nullptr; }
+  // The payload made this holder's own: a copy of a shared one, or a new
+  // empty tuple's.
+  template <typename T>
+  [[gnu::noinline]] void make_own();
   // Gives up this holder's share of the payload, freeing it when it was the
   // last (in constant stack, allocating nothing).
   void drop() noexcept;
@@ -276,16 +280,23 @@ T* VData::mut() {
     return &u_.f;
   } else {
     static_assert(!std::is_same_v<T, E::Reference>, "a reference's cell is changed under its lock");
-    if constexpr (std::is_same_v<T, E::Tuple>) {
-      if (u_.payload == nullptr) u_.payload = std::make_unique<E::Tuple>().release();
-    }
-    if (!u_.payload->unique()) {
-      // Another holder shares it: this holder takes a copy of its own.
-      VData copy(kind_, std::make_unique<T>(*static_cast<const T*>(u_.payload)).release());
-      swap(copy);
-    }
+    if (u_.payload == nullptr || !u_.payload->unique()) [[unlikely]]
+      make_own<T>();
     return const_cast<T*>(static_cast<const T*>(u_.payload));
   }
+}
+
+template <typename T>
+void VData::make_own() {
+  if constexpr (std::is_same_v<T, VDataEnum::Tuple>) {
+    if (u_.payload == nullptr) {
+      u_.payload = std::make_unique<VDataEnum::Tuple>().release();
+      return;
+    }
+  }
+  // Another holder shares it: this holder takes a copy of its own.
+  VData copy(kind_, std::make_unique<T>(*static_cast<const T*>(u_.payload)).release());
+  swap(copy);
 }
 
 // Counts a thread that may touch values and cells, from before it is

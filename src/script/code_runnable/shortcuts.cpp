@@ -3,6 +3,7 @@
 // text growing by x = add(x t), and v = get(l i). Each gives exactly what
 // the general runners give, and falls back on them wherever it cannot.
 #include <iterator>
+#include <type_traits>
 
 #include "script/builtins/int_ops.h"
 #include "script/code_runnable/runners.h"
@@ -205,20 +206,22 @@ template <BuiltinFunction f>
 // Whether the argument's value is had without running anything.
 constexpr bool is_leaf(Kind k) { return k == Kind::Read || k == Kind::Constant; }
 
-template <BuiltinFunction f, Kind a, Kind b>
-[[gnu::always_inline]] inline VData run_binary(const E& op, VariableTable& table,
-                                               const GSInfo& info) {
-  const auto& x = payload<E::BuiltinFunctionCall>(op);
-  const Arg& left_arg = (*x.fused)[0];
-  const Arg& right_arg = (*x.fused)[1];
-  VData keep_left;
-  VData keep_right;
-  // The right argument runs after the left is taken: when it could write,
-  // the left is copied first.
-  const bool right_may_write = !is_leaf(b) && !x.args[1].pure();
-  const VData& left = operand<a>(left_arg, x.args[0], table, info, keep_left, right_may_write);
-  const VData& right = operand<b>(right_arg, x.args[1], table, info, keep_right, false);
-  return compute<f>(x, left, right);
+// The value of an argument of this kind where it stands, or null when it
+// is not at hand or must run.
+template <Kind kind>
+[[gnu::always_inline]] inline const VData* in_place(const Arg& a, VariableTable& table) {
+  if constexpr (kind == Kind::Constant) {
+    return &a.constant;
+  } else if constexpr (kind == Kind::Read) {
+    VariableCell& cell = cell_of(table, a.slot);
+    return readable_in_place(cell) ? &cell.value : nullptr;
+  } else if constexpr (kind == Kind::Element) {
+    return element_in_place(a, table);
+  } else if constexpr (kind == Kind::Assumed) {
+    return assumed_in_place(cell_of(table, a.slot));
+  } else {
+    return nullptr;
+  }
 }
 
 constexpr bool is_comparison(BuiltinFunction f) {
@@ -226,20 +229,72 @@ constexpr bool is_comparison(BuiltinFunction f) {
   return f == F::Eq || f == F::Gt || f == F::Lt || f == F::Gtoe || f == F::Ltoe;
 }
 
-// A comparison's value as a bool, for an `if` that tests it.
-template <BuiltinFunction f, Kind a, Kind b>
-bool test_binary(const E& op, VariableTable& table, const GSInfo& info) {
-  const auto& x = payload<E::BuiltinFunctionCall>(op);
+// The call's value from its two operands: a VData, or for a comparison
+// that an `if` tests, a bool.
+template <BuiltinFunction f, typename Result>
+[[gnu::always_inline]] inline Result finish(const E::BuiltinFunctionCall& x, const VData& left,
+                                            const VData& right) {
+  if constexpr (std::is_same_v<Result, bool>) {
+    const auto* l = left.as<VDataEnum::Int>();
+    const auto* r = right.as<VDataEnum::Int>();
+    if (l && r) return builtins::int_binary<f>(l->value, r->value).template as<VDataEnum::Bool>()->value;
+    VData result = x.binary(left, right);
+    return result.as<VDataEnum::Bool>()->value;
+  } else {
+    return compute<f>(x, left, right);
+  }
+}
+
+// The general way: each operand where it stands or copied, or run. The
+// right argument runs after the left is taken: when it could write, the
+// left is copied first.
+template <BuiltinFunction f, Kind a, Kind b, typename Result>
+[[gnu::noinline]] Result binary_by_copies(const E::BuiltinFunctionCall& x, VariableTable& table,
+                                          const GSInfo& info) {
   VData keep_left;
   VData keep_right;
   const bool right_may_write = !is_leaf(b) && !x.args[1].pure();
   const VData& left = operand<a>((*x.fused)[0], x.args[0], table, info, keep_left, right_may_write);
   const VData& right = operand<b>((*x.fused)[1], x.args[1], table, info, keep_right, false);
-  const auto* l = left.as<VDataEnum::Int>();
-  const auto* r = right.as<VDataEnum::Int>();
-  if (l && r) return builtins::int_binary<f>(l->value, r->value).template as<VDataEnum::Bool>()->value;
-  VData result = x.binary(left, right);
-  return result.as<VDataEnum::Bool>()->value;
+  return finish<f, Result>(x, left, right);
+}
+
+// Both operands where they stand when they are at hand (nothing runs
+// between taking them), or the left where it stands and a right that only
+// computes run after it; the general way otherwise.
+template <BuiltinFunction f, Kind a, Kind b, typename Result>
+[[gnu::always_inline]] inline Result binary(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::BuiltinFunctionCall>(op);
+  if constexpr (a != Kind::Run) {
+    if (const VData* left = in_place<a>((*x.fused)[0], table)) {
+      if constexpr (b != Kind::Run) {
+        if (const VData* right = in_place<b>((*x.fused)[1], table))
+          return finish<f, Result>(x, *left, *right);
+      } else if (x.args[1].pure()) {
+        const VData right = x.args[1].run(table, info);
+        return finish<f, Result>(x, *left, right);
+      }
+    }
+  } else if constexpr (b != Kind::Run) {
+    const VData left = x.args[0].run(table, info);
+    if (const VData* right = in_place<b>((*x.fused)[1], table))
+      return finish<f, Result>(x, left, *right);
+    VData keep;
+    return finish<f, Result>(x, left, operand<b>((*x.fused)[1], x.args[1], table, info, keep, false));
+  }
+  return binary_by_copies<f, a, b, Result>(x, table, info);
+}
+
+template <BuiltinFunction f, Kind a, Kind b>
+[[gnu::always_inline]] inline VData run_binary(const E& op, VariableTable& table,
+                                               const GSInfo& info) {
+  return binary<f, a, b, VData>(op, table, info);
+}
+
+// A comparison's value as a bool, for an `if` that tests it.
+template <BuiltinFunction f, Kind a, Kind b>
+bool test_binary(const E& op, VariableTable& table, const GSInfo& info) {
+  return binary<f, a, b, bool>(op, table, info);
 }
 
 template <BuiltinFunction f, Kind a, Kind b>
@@ -311,17 +366,22 @@ VData run_assume1_of_read(const E& op, VariableTable& table, const GSInfo& info)
 // What `get(l i)` on a list variable with an index that only computes finds
 // where l stands: the element, or null with `none` set when l is a list
 // without it, or null alone when l is not at hand as a list (the built-in
-// then runs, which runs the index again: it only computes).
-const VData* got_in_place(const E::BuiltinFunctionCall& x, VariableTable& table,
-                          const GSInfo& info, bool& none) {
+// then runs, which runs the index again: it only computes). `index` keeps
+// an index that had to run.
+[[gnu::always_inline]] inline const VData* got_in_place(const E::BuiltinFunctionCall& x,
+                                                        VariableTable& table, const GSInfo& info,
+                                                        VData& index_kept, bool& none) {
   none = false;
   VariableCell& list = cell_of(table, (*x.fused)[0].slot);
   if (!readable_in_place(list)) return nullptr;
   const auto* l = list.value.as<VDataEnum::List>();
   if (!l) return nullptr;
-  VData keep;
-  const VData& index = any_operand((*x.fused)[1], x.args[1], table, info, keep);
-  const auto* i = index.as<VDataEnum::Int>();
+  const VData* index = at_hand((*x.fused)[1], table);
+  if (!index) {
+    index_kept = x.args[1].run(table, info);
+    index = &index_kept;
+  }
+  const auto* i = index->as<VDataEnum::Int>();
   if (!i) return nullptr;
   if (i->value < 0 || static_cast<uint64_t>(i->value) >= l->elements.size()) {
     none = true;
@@ -333,8 +393,10 @@ const VData* got_in_place(const E::BuiltinFunctionCall& x, VariableTable& table,
 // `get(l i)` on a list variable: [element] or [].
 VData run_get_of_read(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
+  VData index;
   bool none = false;
-  if (const VData* element = got_in_place(x, table, info, none)) return VData::some(*element);
+  if (const VData* element = got_in_place(x, table, info, index, none))
+    return VData::some(*element);
   if (none) return VData();
   return builtins::run_get(x.args, table, info);
 }
@@ -362,17 +424,17 @@ VData run_assume1_of_element(const E& op, VariableTable& table, const GSInfo& in
 VData run_assign_get_of_read(const RStatement& s, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(*s.statement);
   VariableCell& cell = *cell_at(table, s.output_to->first);
+  VData index;
   bool none = false;
   VData value;
-  if (const VData* element = got_in_place(x, table, info, none)) {
-    VData copy = *element;
-    if (readable_in_place(cell)) {
+  if (const VData* element = got_in_place(x, table, info, index, none)) {
+    if (readable_in_place(cell) && cell.value.unshared()) {
       if (const auto* old = cell.value.as<VDataEnum::Tuple>(); old && old->elements.size() == 1) {
-        cell.value.mut<VDataEnum::Tuple>()->elements.front().swap(copy);
+        cell.value.mut<VDataEnum::Tuple>()->elements.front() = *element;
         return VData();
       }
     }
-    value = VData::some(std::move(copy));
+    value = VData::some(*element);
   } else if (!none) {
     value = builtins::run_get(x.args, table, info);
   }
@@ -508,21 +570,33 @@ bool is_append_to_itself(const RStatement& s) {
 // reads and computes: y runs first, then the result is computed from x
 // where it stands and written into x's cell, the same as reading x, running
 // y and storing the result.
+template <BuiltinFunction f>
+[[gnu::always_inline]] inline void update_in_place(const E::BuiltinFunctionCall& x, VData& target,
+                                                   const VData& right) {
+  const auto* r = right.as<VDataEnum::Int>();
+  if (const auto* l = target.as<VDataEnum::Int>(); l && r) {
+    target = builtins::int_binary<f>(l->value, r->value);
+  } else {
+    VData result = compute<f>(x, target, right);
+    target.swap(result);
+  }
+}
+
 template <BuiltinFunction f, Kind b>
 VData run_update(const RStatement& s, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(*s.statement);
   VariableCell& cell = cell_of(table, (*x.fused)[0].slot);
-  if (!readable_in_place(cell)) return assigning<run_binary<f, Kind::Read, b>>(s, table, info);
-  VData keep;
-  const VData& right = operand<b>((*x.fused)[1], x.args[1], table, info, keep, false);
-  const auto* r = right.as<VDataEnum::Int>();
-  if (const auto* l = cell.value.as<VDataEnum::Int>(); l && r) {
-    cell.value = builtins::int_binary<f>(l->value, r->value);
-  } else {
-    VData result = compute<f>(x, cell.value, right);
-    cell.value.swap(result);
+  if (readable_in_place(cell)) {
+    if constexpr (b == Kind::Run) {
+      const VData right = x.args[1].run(table, info);
+      update_in_place<f>(x, cell.value, right);
+      return VData();
+    } else if (const VData* right = in_place<b>((*x.fused)[1], table)) {
+      update_in_place<f>(x, cell.value, *right);
+      return VData();
+    }
   }
-  return VData();
+  return assigning<run_binary<f, Kind::Read, b>>(s, table, info);
 }
 
 template <BuiltinFunction f>
