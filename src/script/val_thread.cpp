@@ -31,8 +31,7 @@ VData VDataThread::get() {
       // Joined once, by the first waiter that finds the thread ended; the
       // join orders every write of the thread before what follows.
       if (running.thread.joinable()) running.thread.join();
-      if (!running.outcome->result)
-        internal_error("an awaited script thread ended with a fatal stop");
+      if (!running.outcome->result) awaited_thread_stopped();
       VData result = std::move(*running.outcome->result);
       state_.state = VDataThreadEnum::Finished{std::move(result)};
       continue;
