@@ -5,9 +5,18 @@
 #include <system_error>
 
 #include "script/fatal.h"
+#include "script/sandbox.h"
 #include "script/val_data.h"
 
 namespace script {
+namespace {
+
+// Between two tests of a running thread. The sandbox's waits take no time,
+// as its sleeps do; its threads are still tested, not notified.
+constexpr std::chrono::microseconds kPollPause =
+    sandboxed() ? std::chrono::microseconds(20) : std::chrono::milliseconds(100);
+
+}  // namespace
 
 std::shared_ptr<VDataThread> VDataThreadEnum::to(VDataThreadEnum state) {
   return std::make_shared<VDataThread>(std::move(state));
@@ -21,7 +30,6 @@ VDataThread::~VDataThread() {
 }
 
 VData VDataThread::get() {
-  using namespace std::chrono_literals;
   for (;;) {
     std::unique_lock lock(mutex_);
     if (auto* finished = std::get_if<VDataThreadEnum::Finished>(&state_.state))
@@ -38,7 +46,7 @@ VData VDataThread::get() {
     }
     // Poll while holding the lock: a second waiter blocks on the lock
     // instead of polling too.
-    while (!running.ended->load(std::memory_order_acquire)) std::this_thread::sleep_for(100ms);
+    while (!running.ended->load(std::memory_order_acquire)) std::this_thread::sleep_for(kPollPause);
   }
 }
 
