@@ -6,6 +6,7 @@
 
 #include "script/fatal.h"
 #include "script/sandbox.h"
+#include "script/step_bound.h"
 #include "script/val_data.h"
 
 namespace script {
@@ -51,29 +52,33 @@ VData VDataThread::get() {
 }
 
 std::shared_ptr<VDataThread> start_script_thread(std::function<VData()> body) {
+  count_step(kThreadStartSteps);
   // From here on cells are locked: the new thread may reach any of them.
   note_script_thread_start();
   auto ended = std::make_shared<std::atomic<bool>>(false);
   auto outcome = std::make_shared<ThreadOutcome>();
+  StepRunShare share;
   std::thread thread;
   try {
-    thread = std::thread([body = std::move(body), ended, outcome]() mutable {
-      mark_script_thread();
-      try {
-        // The body (and what it captured) ends before the thread reports.
-        auto run = std::move(body);
-        outcome->result = run();
-      } catch (const ScriptThreadStop& stop) {
-        outcome->stop_message = stop.message;
-      } catch (const std::exception& e) {
-        outcome->stop_message = std::string("a script thread failed: ") + e.what();
-        write_stderr(outcome->stop_message + "\n");
-      } catch (...) {
-        outcome->stop_message = "a script thread failed";
-        write_stderr(outcome->stop_message + "\n");
-      }
-      ended->store(true, std::memory_order_release);
-    });
+    thread =
+        std::thread([body = std::move(body), ended, outcome, share = std::move(share)]() mutable {
+          mark_script_thread();
+          share.enter();
+          try {
+            // The body (and what it captured) ends before the thread reports.
+            auto run = std::move(body);
+            outcome->result = run();
+          } catch (const ScriptThreadStop& stop) {
+            outcome->stop_message = stop.message;
+          } catch (const std::exception& e) {
+            outcome->stop_message = std::string("a script thread failed: ") + e.what();
+            write_stderr(outcome->stop_message + "\n");
+          } catch (...) {
+            outcome->stop_message = "a script thread failed";
+            write_stderr(outcome->stop_message + "\n");
+          }
+          ended->store(true, std::memory_order_release);
+        });
   } catch (const std::system_error& e) {
     fatal_stop(std::string("could not start a script thread: ") + e.what());
   }

@@ -11,6 +11,7 @@
 #include "script/fatal.h"
 #include "script/overload.h"
 #include "script/stack_guard.h"
+#include "script/step_bound.h"
 #include "script/utf8.h"
 
 namespace script {
@@ -30,10 +31,12 @@ namespace {
 }
 
 // A function body: the one place where the walk can recurse without bound
-// (through function values), so the stack is checked here.
+// (through function values), so the stack is checked here. Each body, like
+// each loop pass, is a step of the run.
 [[gnu::always_inline]] inline VData run_body(const RBlock& body, VariableTable& table,
                                              const GSInfo& info) {
   check_stack();
+  count_step();
   return run_block(body, table, info);
 }
 
@@ -108,6 +111,7 @@ class LoopTable {
 // body's value matched and ends the loop (its result in `result`).
 [[gnu::always_inline]] inline bool for_pass(const E::For& x, LoopTable& loop, const GSInfo& info,
                                             VData item, VData& result) {
+  count_step();
   loop.set(std::move(item));
   VData value = x.body.run(loop.table(), info);
   if (value.is_empty_tuple()) return false;  // the usual value of a body: no match
@@ -272,6 +276,7 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
                                              const GSInfo& info) {
   const auto& x = payload<E::Loop>(op);
   while (true) {
+    count_step();
     VData value = x.body.run(table, info);
     if (value.is_empty_tuple()) continue;
     if (auto m = VDataEnum::matches(std::move(value))) return std::move(*m);
