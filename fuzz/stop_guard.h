@@ -1,13 +1,15 @@
 // One input's work in a fuzz target. Fuzz builds turn fatal stops into
 // thrown `ScriptThreadStop`s (see script/fatal.cpp), and a deliberate stop is
-// an answer to the input. An internal error reached by input is a fault: it
-// traps where it is reached, so the fuzzer keeps the input as a crash.
-// Scripts that the work runs (a macro's, say) share one bounded run per
-// input (script/step_bound.h), whose threads have all ended when the work
-// returns.
+// an answer to the input, as is running out of memory (the plugin answers
+// std::bad_alloc with a stop too). An internal error reached by input is a
+// fault: it traps where it is reached, so the fuzzer keeps the input as a
+// crash. Scripts that the work runs (a script's run, a macro's) share one
+// bounded run per input (script/step_bound.h), whose threads have all ended
+// when the work returns.
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "script/fatal.h"
 #include "script/step_bound.h"
@@ -22,6 +24,7 @@ void run_guarded(Work&& work) {
   try {
     work();
   } catch (const script::ScriptThreadStop&) {
+  } catch (const std::bad_alloc&) {
   }
   script::end_bounded_run();
 }
