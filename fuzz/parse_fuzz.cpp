@@ -1,5 +1,6 @@
 // Arbitrary bytes through the source reader and the block parser; the
-// printed tree and error must come out without a crash. Never runs a script.
+// printed tree and error must come out without a crash. Never runs a
+// script but a macro's, bounded like any run.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "script/sandbox.h"
 #include "script/utf8.h"
 
 namespace libs::path {
@@ -20,6 +21,8 @@ bool can_query(const fs::path& p) {
 }  // namespace
 
 std::optional<fs::path> path_from_string(const std::string& path, const fs::path& script_path) {
+  // Nothing outside the sandbox is found, not even an absolute path.
+  if constexpr (script::sandboxed()) return std::nullopt;
   fs::path written(path);
   if (written.is_absolute()) return written;
 

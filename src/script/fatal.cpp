@@ -13,6 +13,15 @@ namespace {
 thread_local bool script_thread = false;
 std::mutex stderr_mutex;
 
+std::string internal_error_message(std::string_view detail) {
+  std::string message = "internal error: entered unreachable code";
+  if (!detail.empty()) {
+    message += ": ";
+    message += detail;
+  }
+  return message;
+}
+
 std::string with_unassigned_hint(std::string_view what) {
   std::string message(what);
   message += " (was a variable read before any assignment reached it?)";
@@ -48,12 +57,18 @@ void fatal_stop(std::string_view message) {
 }
 
 void internal_error(std::string_view detail) {
-  std::string message = "internal error: entered unreachable code";
-  if (!detail.empty()) {
-    message += ": ";
-    message += detail;
-  }
+  std::string message = internal_error_message(detail);
+#ifdef VELK_FUZZ_BUILD
+  // A state the checker rules out, reached by input, is a fault: trap where
+  // it is reached, on whichever thread, so the fuzzer keeps the input.
+  write_stderr(message + "\n");
+  __builtin_trap();
+#endif
   fatal_stop(message);
+}
+
+void awaited_thread_stopped() {
+  fatal_stop(internal_error_message("an awaited script thread ended with a fatal stop"));
 }
 
 void unassigned_stop(std::string_view what) { fatal_stop(with_unassigned_hint(what)); }

@@ -30,6 +30,11 @@ bool on_script_thread();
 // ": " and `detail` when one is given.
 [[noreturn]] void internal_error(std::string_view detail = {});
 
+// The stop of a thread whose awaited script thread ended with a fatal stop:
+// an internal error by its message, though whatever went wrong went wrong in
+// the awaited thread.
+[[noreturn]] void awaited_thread_stopped();
+
 // Stops for a value whose kind its static type rules out. The compiler
 // admits one only where a variable that no assignment has reached yet is
 // read (it still holds the empty tuple), so the message says so: `what`,

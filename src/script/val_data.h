@@ -464,8 +464,9 @@ class VDataThread {
   explicit VDataThread(VDataThreadEnum state) : state_(std::move(state)) {}
   ~VDataThread();  // detaches a thread that nobody joined
 
-  // Waits (polling every 100 ms under the state's lock) until the result is
-  // known and returns a copy; a thread that stopped stops the waiter too.
+  // Waits (polling every 100 ms under the state's lock, at once in the
+  // sandbox) until the result is known and returns a copy; a thread that
+  // stopped stops the waiter too.
   VData get();
 
  private:

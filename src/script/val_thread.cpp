@@ -5,9 +5,19 @@
 #include <system_error>
 
 #include "script/fatal.h"
+#include "script/sandbox.h"
+#include "script/step_bound.h"
 #include "script/val_data.h"
 
 namespace script {
+namespace {
+
+// Between two tests of a running thread. The sandbox's waits take no time,
+// as its sleeps do; its threads are still tested, not notified.
+constexpr std::chrono::microseconds kPollPause =
+    sandboxed() ? std::chrono::microseconds(20) : std::chrono::milliseconds(100);
+
+}  // namespace
 
 std::shared_ptr<VDataThread> VDataThreadEnum::to(VDataThreadEnum state) {
   return std::make_shared<VDataThread>(std::move(state));
@@ -21,7 +31,6 @@ VDataThread::~VDataThread() {
 }
 
 VData VDataThread::get() {
-  using namespace std::chrono_literals;
   for (;;) {
     std::unique_lock lock(mutex_);
     if (auto* finished = std::get_if<VDataThreadEnum::Finished>(&state_.state))
@@ -31,27 +40,30 @@ VData VDataThread::get() {
       // Joined once, by the first waiter that finds the thread ended; the
       // join orders every write of the thread before what follows.
       if (running.thread.joinable()) running.thread.join();
-      if (!running.outcome->result)
-        internal_error("an awaited script thread ended with a fatal stop");
+      if (!running.outcome->result) awaited_thread_stopped();
       VData result = std::move(*running.outcome->result);
       state_.state = VDataThreadEnum::Finished{std::move(result)};
       continue;
     }
     // Poll while holding the lock: a second waiter blocks on the lock
     // instead of polling too.
-    while (!running.ended->load(std::memory_order_acquire)) std::this_thread::sleep_for(100ms);
+    while (!running.ended->load(std::memory_order_acquire)) std::this_thread::sleep_for(kPollPause);
   }
 }
 
 std::shared_ptr<VDataThread> start_script_thread(std::function<VData()> body) {
+  count_step(kThreadStartSteps);
   // Counted from here on: the new thread may reach any cell.
   note_script_thread_start();
   auto ended = std::make_shared<std::atomic<bool>>(false);
   auto outcome = std::make_shared<ThreadOutcome>();
+  StepRunShare share;
   std::thread thread;
   try {
-    thread = std::thread([body = std::move(body), ended, outcome]() mutable {
+    thread = std::thread([body = std::move(body), ended, outcome,
+                          share = std::move(share)]() mutable {
       mark_script_thread();
+      share.enter();
       {
         // Everything the thread holds (its body with what it captured, its
         // share of the outcome) goes before it stops being counted: with

@@ -13,6 +13,7 @@
 #include "script/utf8.h"
 #include "script/code_runnable.h"
 #include "script/fatal.h"
+#include "script/sandbox.h"
 
 namespace script::builtins {
 namespace {
@@ -27,8 +28,10 @@ bool all_fit_string(const std::vector<VType>& args, const GlobalScriptInfo& info
 }
 
 // Reads one line of standard input (without its line end) under a lock of
-// its own, so two script threads never share a line.
+// its own, so two script threads never share a line. The sandbox's input is
+// at its end.
 std::string read_line() {
+  if constexpr (sandboxed()) return {};
   static std::mutex stdin_mutex;
   std::string line;
   {

@@ -12,12 +12,16 @@
 #include <system_error>
 #include <thread>
 
+#include "script/fatal.h"
 #include "script/fd.h"
+#include "script/sandbox.h"
 
 namespace script::builtins {
 namespace {
 
-std::optional<OsError> refuse_nul(const std::string& path) {
+// Why `path` cannot be used at all: the sandbox, or a NUL byte in it.
+std::optional<OsError> refused(const std::string& path) {
+  if constexpr (sandboxed()) return OsError{kSandboxError};
   if (path.find('\0') == std::string::npos) return std::nullopt;
   return OsError{"file name contained an unexpected NUL byte"};
 }
@@ -48,7 +52,7 @@ OsError os_error(int err) {
 }
 
 Result<std::string, OsError> read_file(const std::string& path) {
-  if (auto refused = refuse_nul(path)) return *refused;
+  if (auto refusal = refused(path)) return *refusal;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return os_error(errno);
   std::string content;
@@ -66,7 +70,7 @@ Result<std::string, OsError> read_file(const std::string& path) {
 }
 
 std::optional<OsError> write_file(const std::string& path, std::string_view bytes) {
-  if (auto refused = refuse_nul(path)) return refused;
+  if (auto refusal = refused(path)) return refusal;
   const std::string parent = parent_to_create(path);
   if (!parent.empty()) {
     std::error_code ignored;
@@ -103,6 +107,7 @@ Pause pause_of_float(double seconds) {
 }
 
 void sleep_for(Pause pause) {
+  if constexpr (sandboxed()) return;
   // Pieces of a day: far within what one nanosleep holds on any platform.
   constexpr std::chrono::seconds kPiece = std::chrono::hours(24);
   while (pause.seconds > kPiece) {
@@ -114,7 +119,7 @@ void sleep_for(Pause pause) {
 }
 
 Result<std::vector<std::string>, OsError> list_directory(const std::string& path) {
-  if (auto refused = refuse_nul(path)) return *refused;
+  if (auto refusal = refused(path)) return *refusal;
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return os_error(errno);
   std::vector<std::string> names;
@@ -126,6 +131,13 @@ Result<std::vector<std::string>, OsError> list_directory(const std::string& path
   }
   ::closedir(dir);
   return names;
+}
+
+void end_with_exit_code(int code) {
+  // The sandbox's process outlives the run: it stops the run, as a fatal
+  // stop does there.
+  if constexpr (sandboxed()) fatal_stop("exit with code " + std::to_string(code));
+  end_process(code);
 }
 
 }  // namespace script::builtins

@@ -20,7 +20,8 @@ struct OsError {
 // The system's description of `err` and " (os error N)".
 OsError os_error(int err);
 
-// Files (os.cpp). Paths holding a NUL byte are refused.
+// Files (os.cpp). Paths holding a NUL byte are refused; in the sandbox
+// (script/sandbox.h) every path is.
 Result<std::string, OsError> read_file(const std::string& path);
 // Creates the missing directories of the path's parent first, never the
 // path itself (ignoring failures there: the write reports the problem), then
@@ -43,11 +44,15 @@ Pause pause_of_int(int64_t seconds);
 // they hold (for ever, in effect).
 Pause pause_of_float(double seconds);
 // Pauses the calling thread for the whole of `pause`, in pieces a single
-// system call can hold.
+// system call can hold; in the sandbox it returns at once.
 void sleep_for(Pause pause);
 
+// Ends the process at once with `code`, standard output flushed (os.cpp);
+// in the sandbox it stops the run instead.
+[[noreturn]] void end_with_exit_code(int code);
+
 // Programs (process.cpp): run to completion without a shell, standard input
-// empty, both outputs captured whole.
+// empty, both outputs captured whole; none starts in the sandbox.
 struct ProgramResult {
   std::optional<int> exit_code;  // absent when a signal ended the program
   std::string out;

@@ -12,6 +12,7 @@
 #include "libs/process.h"
 #include "script/builtins/os.h"
 #include "script/fd.h"
+#include "script/sandbox.h"
 
 namespace script::builtins {
 namespace {
@@ -67,6 +68,7 @@ int wait_for(pid_t pid, int& status) {
 
 Result<ProgramResult, OsError> run_program(const std::string& program,
                                            const std::vector<std::string>& args) {
+  if constexpr (sandboxed()) return OsError{kSandboxError};
   if (program.find('\0') != std::string::npos) return OsError{"nul byte found in provided data"};
   for (const auto& a : args) {
     if (a.find('\0') != std::string::npos) return OsError{"nul byte found in provided data"};

@@ -50,7 +50,7 @@ VData run_exit(const std::vector<RStatement>& args, VariableTable& table, const 
       code = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n->value)));
     }
   }
-  end_process(code);
+  end_with_exit_code(code);
 }
 
 VData run_fs_list(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {

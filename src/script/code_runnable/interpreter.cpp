@@ -12,6 +12,7 @@
 #include "script/fatal.h"
 #include "script/overload.h"
 #include "script/stack_guard.h"
+#include "script/step_bound.h"
 #include "script/utf8.h"
 
 namespace script {
@@ -43,10 +44,12 @@ namespace {
 }
 
 // A function body: the one place where the walk can recurse without bound
-// (through function values), so the stack is checked here.
+// (through function values), so the stack is checked here. Each body, like
+// each loop pass, is a step of the run.
 [[gnu::always_inline]] inline VData run_body(const RBlock& body, VariableTable& table,
                                              const GSInfo& info) {
   check_stack();
+  count_step();
   return run_block(body, table, info);
 }
 
@@ -133,6 +136,7 @@ class LoopTable {
 // the body's value matched and ends the loop (its result in `result`).
 [[gnu::always_inline]] inline bool for_body(const E::For& x, LoopTable& loop, const GSInfo& info,
                                             VData& result) {
+  count_step();
   VData value = run_part(x.body, loop.table(), info);
   if (value.is_empty_tuple()) return false;  // the usual value of a body: no match
   auto m = VDataEnum::matches(std::move(value));
@@ -318,6 +322,7 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
                                              const GSInfo& info) {
   const auto& x = payload<E::Loop>(op);
   while (true) {
+    count_step();
     VData value = run_part(x.body, table, info);
     if (value.is_empty_tuple()) continue;
     if (auto m = VDataEnum::matches(std::move(value))) return std::move(*m);
