@@ -181,15 +181,6 @@ template <Kind kind>
   return nullptr;
 }
 
-// The value of an argument of any kind: where it stands, or run into `keep`.
-[[gnu::always_inline]] inline const VData& any_operand(const Arg& a, const RStatement& s,
-                                                       VariableTable& table, const GSInfo& info,
-                                                       VData& keep) {
-  if (const VData* value = at_hand(a, table)) return *value;
-  keep = s.run(table, info);
-  return keep;
-}
-
 // ---- Built-in calls on two values ----
 
 // Two ints go straight to the integer operation; anything else to the
