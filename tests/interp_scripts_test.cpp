@@ -199,6 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"x = if true 1 else \"s\" switch x { int \"int\" string \"str\" }", "\"int\""},
         ValueCase{"x = if false 1 else \"s\" switch x { int \"int\" }", "[]"},
         ValueCase{"x = 1 switch x { int 1 int 2 }", "1"},
+        // cases chosen by the value's kind, and through custom types
+        ValueCase{"x = if true 1 else \"s\" switch x { float 0 string 1 int 2 }", "2"},
+        ValueCase{"type num int/float\nx: num/string = 2.5\nswitch x { string \"s\" num \"n\" }",
+                  "\"n\""},
+        ValueCase{"x = if true [1 2] else 3 switch x { int 0 [int int] 1 }", "1"},
+        // a constant index into a variable's tuple
+        ValueCase{"t = [1 \"a\"] u = t [t.1 u.0]", "[\"a\" 1]"},
         ValueCase{"x = 0 match x { [] 1 [5] x }", "5"},
         // The variable is restored after the action, also when it assigned.
         ValueCase{"x = 0 y = match x { [5] { x = 6 x } } [x y]", "[0 6]"},

@@ -417,6 +417,30 @@ VSingleType VData::out_single() const {
   return single_type(*this, path);
 }
 
+std::optional<bool> fits_by_kind(const VData& value, const VType& type) {
+  using K = VData::Kind;
+  using S = VSingleType;
+  bool custom = false;
+  for (const S& alt : type.types) {
+    switch (value.kind()) {
+      case K::Bool: if (alt.is<S::Bool>()) return true; break;
+      case K::Int: if (alt.is<S::Int>()) return true; break;
+      case K::Float: if (alt.is<S::Float>()) return true; break;
+      case K::String: if (alt.is<S::String>()) return true; break;
+      default: return std::nullopt;
+    }
+    custom = custom || alt.is<S::CustomType>() || alt.is<S::CustomTypeS>();
+  }
+  if (custom) return std::nullopt;
+  switch (value.kind()) {
+    case K::Bool:
+    case K::Int:
+    case K::Float:
+    case K::String: return false;
+    default: return std::nullopt;
+  }
+}
+
 // ---- Element access ----
 
 namespace {

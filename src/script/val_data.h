@@ -422,6 +422,12 @@ inline void store_value(VariableCell& cell, VData& value) {
   cell.value.swap(value);
 }
 
+// Whether a bool, an int, a float or a text fits in `type`, where its kind
+// tells: yes when that kind is an alternative of the type, no when it is
+// not and no custom type could hold it either; nothing for any other value
+// or type (the full fitting rule of its single type then answers).
+std::optional<bool> fits_by_kind(const VData& value, const VType& type);
+
 // A value together with the tables that name its enum variants.
 struct VDataWInfo {
   VData value;

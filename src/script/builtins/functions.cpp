@@ -197,22 +197,6 @@ VData eval_function(const std::vector<RStatement>& args, VariableTable& table,
 
 const RFunction& function_in(const VData& v) { return *v.as<VDataEnum::Function>()->function; }
 
-// A bool, an int, a float or a text whose own kind is an alternative of
-// `type`: it fits, without working out the value's type.
-bool fits_as_it_is(const VData& value, const VType& type) {
-  using K = VData::Kind;
-  for (const VSingleType& alt : type.types) {
-    switch (value.kind()) {
-      case K::Bool: if (alt.is<VSingleType::Bool>()) return true; break;
-      case K::Int: if (alt.is<VSingleType::Int>()) return true; break;
-      case K::Float: if (alt.is<VSingleType::Float>()) return true; break;
-      case K::String: if (alt.is<VSingleType::String>()) return true; break;
-      default: return false;
-    }
-  }
-  return false;
-}
-
 // The compiler does not compare these arguments with the parameters, so a
 // value the body was never typed for would reach it: stop instead.
 void check_argument(const VData& value, const VSingleType& single, const RFunction& f, size_t i,
@@ -232,7 +216,7 @@ Cell& cell_at(VariableTable& table, uint64_t slot, F who) {
 
 void pass_run_argument(const RFunction& f, size_t i, VData value, VariableTable& table,
                        const GSInfo& info) {
-  if (!fast::kShortcutRunners || !fits_as_it_is(value, f.input_types[i]))
+  if (!fast::kShortcutRunners || fits_by_kind(value, f.input_types[i]) != true)
     check_argument(value, value.out_single(), f, i, info, F::Run);
   store_value(*cell_at(table, f.inputs[i], F::Run), value);
 }

@@ -187,11 +187,19 @@ VData run_for(const E::For& x, VariableTable& table, const GSInfo& info) {
   return result;
 }
 
+// The value's run-time single type is worked out only when a case needs it:
+// a plain value mostly fits or misses by its kind.
 VData run_switch(const E::Switch& x, VariableTable& table, const GSInfo& info) {
   VData value = x.switched.run(table, info);
-  VType t(value.out_single());
+  std::optional<VType> type;
   for (const auto& [case_type, action] : x.cases) {
-    if (t.fits_in(case_type, *info).empty()) return action.run(table, info);
+    std::optional<bool> fits;
+    if constexpr (fast::kShortcutRunners) fits = fits_by_kind(value, case_type);
+    if (!fits) {
+      if (!type) type.emplace(value.out_single());
+      fits = type->fits_in(case_type, *info).empty();
+    }
+    if (*fits) return action.run(table, info);
   }
   return VData();
 }
@@ -344,13 +352,16 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
   return run_match(payload<E::Match>(op), table, info);
 }
 
-[[gnu::always_inline]] inline VData run_index(const E& op, VariableTable& table,
-                                              const GSInfo& info) {
+}  // namespace
+
+VData run_index(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::IndexFixed>(op);
   auto element = x.statement.run(table, info).get(x.index);
   if (!element) unassigned_stop("fixed index " + std::to_string(x.index) + " has no element");
   return std::move(*element);
 }
+
+namespace {
 
 [[gnu::always_inline]] inline VData run_enum_variant(const E& op, VariableTable& table,
                                                      const GSInfo& info) {
@@ -413,7 +424,7 @@ const RStatementEnum::Runners* RStatementEnum::runners_for(const RStatementEnum&
       [](const For&) { return runners_of<run_for_op>(); },
       [](const Switch&) { return runners_of<run_switch_op>(); },
       [](const Match&) { return runners_of<run_match_op>(); },
-      [](const IndexFixed&) { return runners_of<run_index>(); },
+      [](const IndexFixed& x) { return index_runners(x); },
       [](const EnumVariant&) { return runners_of<run_enum_variant>(); },
   });
 }

@@ -64,6 +64,10 @@ void fuse(E::BuiltinFunctionCall& x);
 // fused runner for arithmetic, comparisons, and get and assume1 on a
 // variable or an element (after `fuse`).
 const E::Runners* builtin_runners(const E::BuiltinFunctionCall& x);
+// A constant index: `t.i`. The runners of one: on a variable, its element
+// read where it stands.
+VData run_index(const E& op, VariableTable& table, const GSInfo& info);
+const E::Runners* index_runners(const E::IndexFixed& x);
 // A statement runner for an assignment that a shortcut serves better than
 // its operation's assigning runner, or null.
 RStatement::Runner assigning_shortcut(const RStatement& s);

@@ -634,6 +634,26 @@ RStatement::Runner update_runner(const RStatement& s) {
 
 }  // namespace
 
+namespace {
+
+// `t.i` on a variable holding a tuple: a copy of the element as it stands.
+VData run_index_of_read(const E& op, VariableTable& table, const GSInfo& info) {
+  const auto& x = payload<E::IndexFixed>(op);
+  VariableCell& cell = cell_of(table, static_cast<uint32_t>(plain_read(x.statement)->slot));
+  if (readable_in_place(cell)) {
+    if (const auto* t = cell.value.as<VDataEnum::Tuple>(); t && x.index < t->elements.size())
+      return t->elements[x.index];
+  }
+  return run_index(op, table, info);
+}
+
+}  // namespace
+
+const E::Runners* index_runners(const E::IndexFixed& x) {
+  if (fast::kShortcutRunners && plain_read(x.statement)) return runners_of<run_index_of_read>();
+  return runners_of<run_index>();
+}
+
 RStatement::Runner assigning_shortcut(const RStatement& s) {
   if (fast::kAppendInPlace && is_append_to_itself(s)) return run_append;
   if (fast::kAppendInPlace) {
