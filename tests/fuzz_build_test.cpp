@@ -19,7 +19,7 @@ namespace {
 using velk_test::script_value;
 
 // A run's budget, as the fuzz targets give it.
-constexpr int64_t kSteps = 10000;
+[[maybe_unused]] constexpr int64_t kSteps = 10000;
 
 class FuzzBuild : public testing::Test {
  protected:
