@@ -1,8 +1,9 @@
 // The interpreter on plain workloads, each at two sizes so the growth shows:
 // a counting loop, a list built with push, nested script-function calls, a
-// list read with a branch, a text grown a piece at a time, a `for` over the
-// characters of a text, and the counting loop once a script thread exists
-// (cells locked, counts atomic).
+// list read with a branch, elements of two lists multiplied, a call through
+// a function value, texts compared, a text grown a piece at a time, a `for`
+// over the characters of a text, the counting loop once a script thread has
+// come and gone, and a text grown while a thread lives.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -47,6 +48,26 @@ void BM_ListReadAndBranch(benchmark::State& state) {
 }
 BENCHMARK(BM_ListReadAndBranch)->Arg(1000)->Arg(100000);
 
+// Each pass multiplies an element of each of two lists and adds it up.
+void BM_ElementProducts(benchmark::State& state) {
+  run(state, "a = [1 2 3 4 5 6 7 8 ...] b = [8 7 6 5 4 3 2 1 ...] s = 0 for i " +
+                 std::to_string(state.range(0)) +
+                 " { k = mod(i 8) s = add(s mul(assume1(get(a k)) assume1(get(b k)))) } s");
+}
+BENCHMARK(BM_ElementProducts)->Arg(1000)->Arg(100000);
+
+void BM_RunThroughAValue(benchmark::State& state) {
+  run(state, "f = (x int) add(x 1) n = 0 for i " + std::to_string(state.range(0)) +
+                 " n = run(f n) n");
+}
+BENCHMARK(BM_RunThroughAValue)->Arg(1000)->Arg(100000);
+
+void BM_TextEquality(benchmark::State& state) {
+  run(state, "a = \"some text\" b = \"some text\" n = 0 for i " +
+                 std::to_string(state.range(0)) + " if eq(a b) n = add(n 1) n");
+}
+BENCHMARK(BM_TextEquality)->Arg(1000)->Arg(100000);
+
 void BM_TextGrowth(benchmark::State& state) {
   run(state, "s = \"\" for i " + std::to_string(state.range(0)) + " s = add(s \"x\") len(s)");
 }
@@ -65,16 +86,25 @@ void BM_ForOverText(benchmark::State& state) {
 }
 BENCHMARK(BM_ForOverText)->Arg(1000)->Arg(100000);
 
-// Registered last: once a script thread has started, every later run of
-// this process locks its cells and counts atomically.
+// Registered last, since a thread starts in them. Once the thread has
+// ended, cells go without locks again.
 void BM_CountingLoopAfterAThread(benchmark::State& state) {
-  static const bool started = [] {
+  static const bool ended = [] {
     compile("f = () 0 await(thread(f))").run({});
     return true;
   }();
-  (void)started;
+  (void)ended;
   run(state, "n = 0 for i " + std::to_string(state.range(0)) + " n = add(n 1) n");
 }
 BENCHMARK(BM_CountingLoopAfterAThread)->Arg(1000)->Arg(100000);
+
+// A thread lives on for the rest of the process; the text, which only the
+// main body names, still grows in place without locks.
+void BM_TextGrowthWhileAThreadLives(benchmark::State& state) {
+  static const script::VData sleeper = compile("thread(() { sleep(3600) 0 })").run({});
+  (void)sleeper;
+  run(state, "s = \"\" for i " + std::to_string(state.range(0)) + " s = add(s \"x\") len(s)");
+}
+BENCHMARK(BM_TextGrowthWhileAThreadLives)->Arg(1000)->Arg(100000);
 
 }  // namespace
