@@ -8,11 +8,11 @@
 
 #include "parse/file.h"
 #include "parse/parse.h"
-#include "script/utf8.h"
+#include "base/utf8.h"
 #include "stop_guard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string text = script::decode_utf8_lossy(
+  std::string text = base::decode_utf8_lossy(
       std::string_view(reinterpret_cast<const char*>(data), size));
   run_guarded([&] {
     parse::File file(text, "");

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a whole script given as text: parsed, compiled, run and
 // its value converted for Nushell, as the plugin does. The fuzz build keeps
-// the run from the outside world (script/sandbox.h) and bounds its steps
-// (script/step_bound.h); memory_bound.cpp bounds the memory it holds. A stop
+// the run from the outside world (base/sandbox.h) and bounds its steps
+// (base/step_bound.h); memory_bound.cpp bounds the memory it holds. A stop
 // or running out of memory is an answer; an internal error, a crash or a
 // sanitizer report is a fault.
 #include <cstddef>
@@ -12,12 +12,12 @@
 #include "nushell_plugin/to_nu_val.h"
 #include "parse/file.h"
 #include "parse/script.h"
-#include "script/utf8.h"
+#include "base/utf8.h"
 #include "stop_guard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text =
-      script::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(data), size));
+      base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(data), size));
   run_guarded([&] {
     parse::File file(text, "");
     auto outcome = parse::parse(file);

@@ -1,18 +1,18 @@
 // One input's work in a fuzz target. Fuzz builds turn fatal stops into
-// thrown `ScriptThreadStop`s (see script/fatal.cpp), and a deliberate stop is
+// thrown `ScriptThreadStop`s (see base/fatal.cpp), and a deliberate stop is
 // an answer to the input, as is running out of memory (the plugin answers
 // std::bad_alloc with a stop too). An internal error reached by input is a
 // fault: it traps where it is reached, so the fuzzer keeps the input as a
 // crash. Scripts that the work runs (a script's run, a macro's) share one
-// bounded run per input (script/step_bound.h), whose threads have all ended
+// bounded run per input (base/step_bound.h), whose threads have all ended
 // when the work returns.
 #pragma once
 
 #include <cstdint>
 #include <new>
 
-#include "script/fatal.h"
-#include "script/step_bound.h"
+#include "base/fatal.h"
+#include "base/step_bound.h"
 
 // Steps of one input's run: enough for the loops of real scripts, few
 // enough that a script that never ends costs well under a second.
@@ -20,11 +20,11 @@ inline constexpr int64_t kFuzzRunSteps = 10000;
 
 template <typename Work>
 void run_guarded(Work&& work) {
-  script::begin_bounded_run(kFuzzRunSteps);
+  base::begin_bounded_run(kFuzzRunSteps);
   try {
     work();
-  } catch (const script::ScriptThreadStop&) {
+  } catch (const base::ScriptThreadStop&) {
   } catch (const std::bad_alloc&) {
   }
-  script::end_bounded_run();
+  base::end_bounded_run();
 }

@@ -2,13 +2,13 @@
 // program once per request; it answers that one request and ends.
 #include "nushell_plugin/serve.h"
 #include "nushell_plugin/velk_nu_plugin.h"
-#include "script/fatal.h"
-#include "script/stack_guard.h"
+#include "base/fatal.h"
+#include "base/stack_guard.h"
 
 int main(int argc, char** argv) {
-  script::note_main_stack();
+  base::note_main_stack();
   nushell_plugin::VelkNuPlugin plugin;
   int status = nushell_plugin::serve_plugin(plugin, argc, argv);
   // Script threads may still run: end without destroying globals under them.
-  script::end_process(status);
+  base::end_process(status);
 }

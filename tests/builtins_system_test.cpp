@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "script/builtins/os.h"
-#include "script/utf8.h"
+#include "base/utf8.h"
 #include "support/case_name.h"
 #include "support/run_script.h"
 
@@ -190,7 +190,7 @@ TEST_F(SystemExit, EndsWithTheCodesLowBits) {
 }
 
 TEST(Utf8, MaximalSubparts) {
-  using script::decode_utf8_lossy;
+  using base::decode_utf8_lossy;
   const std::string r = "\xEF\xBF\xBD";
   EXPECT_EQ(decode_utf8_lossy("\xED\xA0\x80"), r + r + r);  // a surrogate
   EXPECT_EQ(decode_utf8_lossy("\xF4\x90\x80\x80"), r + r + r + r);  // beyond U+10FFFF
@@ -202,14 +202,14 @@ TEST(Utf8, MaximalSubparts) {
 // Texts are valid UTF-8, but a step over broken bytes must still stay inside.
 TEST(Utf8, CharStepsStayInsideTheText) {
   const std::string_view text = "h\xC3\xA9\xF0\x9F\x98\x80!";
-  EXPECT_EQ(script::char_count(text), 4u);
-  EXPECT_EQ(script::char_len(text, 3), 4u);
-  EXPECT_EQ(script::advance_chars(text, 1, 2), 7u);
-  EXPECT_EQ(script::advance_chars(text, 0, 9), text.size());
-  EXPECT_EQ(script::char_before(text, 7), 3u);
-  EXPECT_EQ(script::char_len("\xF0\x9F", 0), 2u);  // cut short
-  EXPECT_EQ(script::char_len("\xFF", 0), 1u);
-  EXPECT_EQ(script::char_before("\x80\x80", 2), 0u);
+  EXPECT_EQ(base::char_count(text), 4u);
+  EXPECT_EQ(base::char_len(text, 3), 4u);
+  EXPECT_EQ(base::advance_chars(text, 1, 2), 7u);
+  EXPECT_EQ(base::advance_chars(text, 0, 9), text.size());
+  EXPECT_EQ(base::char_before(text, 7), 3u);
+  EXPECT_EQ(base::char_len("\xF0\x9F", 0), 2u);  // cut short
+  EXPECT_EQ(base::char_len("\xFF", 0), 1u);
+  EXPECT_EQ(base::char_before("\x80\x80", 2), 0u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "script/fatal.h"
+#include "base/fatal.h"
 #include "support/case_name.h"
 #include "support/run_script.h"
 
@@ -149,10 +149,10 @@ TEST(ThreadStopUnwinds, MatchActionRestoresTheVariable) {
   // Waiting as a script thread turns the stop that travels to the waiter
   // into an exception instead of the end of the test process.
   std::thread waiter([&handle] {
-    script::mark_script_thread();
+    base::mark_script_thread();
     try {
       handle->get();
-    } catch (const script::ScriptThreadStop&) {
+    } catch (const base::ScriptThreadStop&) {
     }
   });
   waiter.join();

@@ -1,5 +1,5 @@
-// The fuzz build's sandbox and run bound (script/sandbox.h,
-// script/step_bound.h), through whole scripts. Other builds have neither, so
+// The fuzz build's sandbox and run bound (base/sandbox.h,
+// base/step_bound.h), through whole scripts. Other builds have neither, so
 // there every test is skipped; scripts/fuzz.sh runs this program in the fuzz
 // build before the fuzz targets.
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 
 #include "parse/file.h"
 #include "parse/script.h"
-#include "script/fatal.h"
-#include "script/step_bound.h"
+#include "base/fatal.h"
+#include "base/step_bound.h"
 #include "script/val_data.h"
 #include "support/case_name.h"
 #include "support/run_script.h"
@@ -25,7 +25,7 @@ class FuzzBuild : public testing::Test {
  protected:
   void SetUp() override {
 #ifdef VELK_FUZZ_BUILD
-    script::begin_bounded_run(kSteps);
+    base::begin_bounded_run(kSteps);
 #else
     GTEST_SKIP() << "not a fuzz build";
 #endif
@@ -38,7 +38,7 @@ std::string stop_of(const char* text) {
   if (!c.script) return c.error;
   try {
     c.script->run({});
-  } catch (const script::ScriptThreadStop& stop) {
+  } catch (const base::ScriptThreadStop& stop) {
     return stop.message;
   }
   return "no stop";
@@ -115,11 +115,11 @@ TEST_F(FuzzBuild, AThreadStopsWhenItsRunEnds) {
   constexpr int64_t kAgesOfSteps = int64_t{1} << 62;
   auto c = velk_test::compile_script("f = () loop [] thread(f)");
   ASSERT_TRUE(c.script) << c.error;
-  script::begin_bounded_run(kAgesOfSteps);
+  base::begin_bounded_run(kAgesOfSteps);
   script::VData thread = c.script->run({});
   ASSERT_TRUE(thread.is<script::VDataEnum::Thread>());
-  script::end_bounded_run();
-  EXPECT_THROW(thread.as<script::VDataEnum::Thread>()->handle->get(), script::ScriptThreadStop);
+  base::end_bounded_run();
+  EXPECT_THROW(thread.as<script::VDataEnum::Thread>()->handle->get(), base::ScriptThreadStop);
 }
 
 }  // namespace

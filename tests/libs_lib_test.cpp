@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "libs/lib.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 #include "support/test_lib.h"
 
 namespace {
@@ -177,10 +177,10 @@ TEST_F(LibTest, CallAfterAHalfFinishedCallStops) {
   auto on_script_thread = [&](uint64_t fn, VData arg) {
     std::string message;
     std::thread t([&] {
-      script::mark_script_thread();
+      base::mark_script_thread();
       try {
         lib->call(fn, {arg});
-      } catch (const script::ScriptThreadStop& stop) {
+      } catch (const base::ScriptThreadStop& stop) {
         message = stop.message;
       }
     });

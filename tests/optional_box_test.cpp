@@ -4,12 +4,12 @@
 #include <string>
 #include <utility>
 
-#include "script/optional_box.h"
+#include "base/optional_box.h"
 
 namespace script {
 namespace {
 
-using Text = OptionalBox<std::string>;
+using Text = base::OptionalBox<std::string>;
 
 TEST(OptionalBox, AbsentUntilGivenAValue) {
   Text a;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "script/fatal.h"
+#include "base/fatal.h"
 #include "script/val_data.h"
 
 namespace script {
@@ -75,7 +75,7 @@ TEST(ThreadHandleDeathTest, StoppedThreadStopsItsWaiter) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        auto handle = start_script_thread([]() -> VData { fatal_stop("ASSUMPTION FAILED: x"); });
+        auto handle = start_script_thread([]() -> VData { base::fatal_stop("ASSUMPTION FAILED: x"); });
         handle->get();
       },
       testing::ExitedWithCode(101),
@@ -86,7 +86,7 @@ TEST(ThreadHandleDeathTest, StopPassesThroughAScriptThreadThatAwaits) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        auto inner = start_script_thread([]() -> VData { fatal_stop("inner stop"); });
+        auto inner = start_script_thread([]() -> VData { base::fatal_stop("inner stop"); });
         auto outer = start_script_thread([inner] {
           inner->get();
           return VData::integer(1);  // never reached
@@ -98,10 +98,10 @@ TEST(ThreadHandleDeathTest, StopPassesThroughAScriptThreadThatAwaits) {
 
 TEST(ThreadHandle, StopOnAScriptThreadEndsOnlyThatThread) {
   auto handle = start_script_thread([]() -> VData {
-    auto inner = start_script_thread([]() -> VData { fatal_stop("inner stop"); });
+    auto inner = start_script_thread([]() -> VData { base::fatal_stop("inner stop"); });
     try {
       inner->get();
-    } catch (const ScriptThreadStop& stop) {
+    } catch (const base::ScriptThreadStop& stop) {
       return VData::string(stop.message);
     }
     return VData();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "libs/number_line.h"
-#include "script/utf8.h"
+#include "base/utf8.h"
 
 namespace libs {
 namespace {
@@ -103,7 +103,7 @@ class Reader {
  public:
   explicit Reader(BufferedReader& in) : in_(in) {}
 
-  script::Result<VData, BytesError> run() {
+  base::Result<VData, BytesError> run() {
     for (;;) {
       // Read one value start, which either completes a value or opens a frame.
       std::optional<VData> done = read_start();
@@ -174,7 +174,7 @@ class Reader {
       }
       default: {
         std::string c;
-        script::append_utf8(c, tag);
+        base::append_utf8(c, tag);
         fail("not yet implemented: data_from_bytes: found '" + c + "'.");
         return std::nullopt;
       }
@@ -196,7 +196,7 @@ class Reader {
       if (!check(in_.read_exact(piece, bytes), "the bytes of a string")) return std::nullopt;
       len -= piece;
     }
-    return VData::string(script::decode_utf8_lossy(bytes));
+    return VData::string(base::decode_utf8_lossy(bytes));
   }
 
   // Streams the rest of the line, without its line feed, into `line`; the
@@ -269,6 +269,6 @@ class Reader {
 
 }  // namespace
 
-script::Result<VData, BytesError> data_from_bytes(BufferedReader& in) { return Reader(in).run(); }
+base::Result<VData, BytesError> data_from_bytes(BufferedReader& in) { return Reader(in).run(); }
 
 }  // namespace libs

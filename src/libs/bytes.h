@@ -6,7 +6,7 @@
 #include <string>
 
 #include "libs/pipe_io.h"
-#include "script/result.h"
+#include "base/result.h"
 #include "script/val_data.h"
 
 namespace libs {
@@ -23,6 +23,6 @@ std::optional<BytesError> data_to_bytes(const script::VData& value, std::string&
 
 // Reads exactly one value. Never allocates more than the bytes that have
 // actually arrived, and handles any nesting depth without recursion.
-script::Result<script::VData, BytesError> data_from_bytes(BufferedReader& in);
+base::Result<script::VData, BytesError> data_from_bytes(BufferedReader& in);
 
 }  // namespace libs

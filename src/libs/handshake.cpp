@@ -1,9 +1,9 @@
 #include "libs/handshake.h"
 
-#include "script/utf8.h"
+#include "base/utf8.h"
 #include "parse/file.h"
 #include "parse/parse.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 namespace libs {
 namespace {
@@ -12,7 +12,7 @@ using script::VSingleType;
 using script::VType;
 
 [[noreturn]] void broken(const std::string& what, const std::string& error) {
-  script::fatal_stop("library start-up failed while " + what + ": " + error);
+  base::fatal_stop("library start-up failed while " + what + ": " + error);
 }
 
 void send(PipeWriter& in, const std::string& bytes, const char* what) {
@@ -31,7 +31,7 @@ std::string line(BufferedReader& out, const char* what) {
       broken(std::string("reading ") + what,
              "the line is longer than " + std::to_string(kHandshakeLineLimit) + " bytes");
   }
-  script::internal_error("unknown line status");
+  base::internal_error("unknown line status");
 }
 
 // A custom type named in a registration, if any: the start resolves only
@@ -77,10 +77,10 @@ void register_function(const std::string& line_text, Handshake& hs,
                        script::EnumVariantTable& table) {
   size_t open = line_text.find('(');
   if (open == std::string::npos)
-    script::fatal_stop("function signature didn't include the ( character.");
+    base::fatal_stop("function signature didn't include the ( character.");
   LibFunction fn;
-  fn.name = script::decode_utf8_lossy(std::string_view(line_text).substr(1, open - 1));
-  if (auto err = parse_signature(line_text.substr(open + 1), fn)) script::fatal_stop(err->message);
+  fn.name = base::decode_utf8_lossy(std::string_view(line_text).substr(1, open - 1));
+  if (auto err = parse_signature(line_text.substr(open + 1), fn)) base::fatal_stop(err->message);
   for (VType& a : fn.args) number_enum_variants(a, table);
   number_enum_variants(fn.out, table);
 
@@ -88,11 +88,11 @@ void register_function(const std::string& line_text, Handshake& hs,
   for (const VType& a : fn.args)
     if (!custom) custom = find_custom(a);
   if (custom)
-    script::fatal_stop("library \"" + hs.name + "\" registers the function \"" + fn.name +
+    base::fatal_stop("library \"" + hs.name + "\" registers the function \"" + fn.name +
                        "\" with the custom type " + custom->to_string() +
                        ", but a library's types cannot name custom types.");
   if (hs.functions.size() == kMaxLibFunctions)
-    script::fatal_stop("library \"" + hs.name + "\" registers more than " +
+    base::fatal_stop("library \"" + hs.name + "\" registers more than " +
                        std::to_string(kMaxLibFunctions) +
                        " functions, but a call can only name functions 0 to " +
                        std::to_string(kMaxLibFunctions - 1) + ".");
@@ -101,7 +101,7 @@ void register_function(const std::string& line_text, Handshake& hs,
   for (const VType& a : fn.args) args += " " + a.to_string();
   size_t lead = args.find_first_not_of(' ');
   args.erase(0, lead == std::string::npos ? args.size() : lead);
-  script::write_stderr("Registering function \"" + fn.name + "\" with args \"" + args +
+  base::write_stderr("Registering function \"" + fn.name + "\" with args \"" + args +
                        "\" and return type \"" + fn.out.to_string() + "\"\n");
   hs.functions.push_back(std::move(fn));
 }
@@ -109,7 +109,7 @@ void register_function(const std::string& line_text, Handshake& hs,
 }  // namespace
 
 std::optional<SignatureError> parse_signature(const std::string& text, LibFunction& fn) {
-  parse::File file(script::decode_utf8_lossy(text), std::filesystem::path());
+  parse::File file(base::decode_utf8_lossy(text), std::filesystem::path());
   file.skip_whitespaces();
   if (file.peek() == U')') {
     file.next();
@@ -142,8 +142,8 @@ Handshake run_handshake(PipeWriter& in, BufferedReader& out,
     case ReadStatus::End: broken("reading the version", "the output ended");
     case ReadStatus::Error: broken("reading the version", out.error());
   }
-  hs.name = std::string(script::trim_white_space(script::decode_utf8_lossy(line(out, "the name"))));
-  script::write_stderr("- <<< ADDING LIB: " + hs.name + " v" +
+  hs.name = std::string(base::trim_white_space(base::decode_utf8_lossy(line(out, "the name"))));
+  base::write_stderr("- <<< ADDING LIB: " + hs.name + " v" +
                        std::to_string(static_cast<uint8_t>(version[0])) + "." +
                        std::to_string(static_cast<uint8_t>(version[1])) + " >>> -\n");
 
@@ -153,13 +153,13 @@ Handshake run_handshake(PipeWriter& in, BufferedReader& out,
   for (unsigned k = 0; k < description_lines; ++k) {
     std::string text = line(out, "the description");
     if (!text.empty() && text.back() == '\n') text.pop_back();
-    script::write_stderr("| " + script::decode_utf8_lossy(text) + "\n");
+    base::write_stderr("| " + base::decode_utf8_lossy(text) + "\n");
   }
 
   for (;;) {
     std::string text = line(out, "a function registration");
     if (text.starts_with('x')) break;
-    if (!text.starts_with('f')) script::fatal_stop("not yet implemented");
+    if (!text.starts_with('f')) base::fatal_stop("not yet implemented");
     register_function(text, hs, enum_variants);
   }
 

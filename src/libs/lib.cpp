@@ -6,7 +6,7 @@
 #include "libs/bytes.h"
 #include "libs/handshake.h"
 #include "libs/process.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 namespace libs {
 
@@ -16,7 +16,7 @@ std::string LaunchError::to_string() const {
   return "couldn't get stdio (stdin/stdout) from child process.";
 }
 
-script::Result<std::unique_ptr<Lib>, LaunchError> Lib::launch(
+base::Result<std::unique_ptr<Lib>, LaunchError> Lib::launch(
     LibCommand command, script::EnumVariantTable& enum_variants) {
   // The child changes into its working directory before it starts the
   // program, so a relative program path would be looked up from there.
@@ -50,35 +50,35 @@ Lib::Lib(Parts parts)
 
 Lib::~Lib() {
   if (auto err = let_go(pid_))
-    script::write_stderr("Warn: tried to kill lib process for library \"" + name_ +
+    base::write_stderr("Warn: tried to kill lib process for library \"" + name_ +
                          "\", but failed: " + err->description);
   // The pipes close with the members: the library reads the end of its input.
 }
 
 script::VData Lib::call(uint64_t fn, const std::vector<script::VData>& args) {
   if (fn >= functions_.size() || fn >= kMaxLibFunctions)
-    script::internal_error("call of a library function that was never registered");
+    base::internal_error("call of a library function that was never registered");
 
   // Encode everything before touching the pipe: a value that cannot be sent
   // then leaves the library's exchange untouched.
   std::string request = "f";
   request += static_cast<char>(fn);
   for (const script::VData& arg : args) {
-    if (auto err = data_to_bytes(arg, request)) script::fatal_stop(err->message);
+    if (auto err = data_to_bytes(arg, request)) base::fatal_stop(err->message);
   }
 
   std::lock_guard in_lock(in_mutex_);
   std::lock_guard out_lock(out_mutex_);
   if (broken_)
-    script::fatal_stop("library \"" + name_ +
+    base::fatal_stop("library \"" + name_ +
                        "\" cannot be called: an earlier call into it stopped before its answer "
                        "was read.");
   // Stays set if this call stops half-way.
   broken_ = true;
   if (auto err = in_.write_all(request))
-    script::fatal_stop("couldn't write a call to library \"" + name_ + "\": " + err->description);
+    base::fatal_stop("couldn't write a call to library \"" + name_ + "\": " + err->description);
   auto answer = data_from_bytes(out_);
-  if (!answer.ok()) script::fatal_stop(answer.error().message);
+  if (!answer.ok()) base::fatal_stop(answer.error().message);
   broken_ = false;
   return std::move(*answer);
 }

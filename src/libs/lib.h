@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "libs/pipe_io.h"
-#include "script/limits.h"
-#include "script/result.h"
+#include "base/limits.h"
+#include "base/result.h"
 #include "script/val_data.h"
 #include "script/val_type.h"
 
@@ -45,15 +45,15 @@ struct LaunchError {
   std::string to_string() const;
 };
 
-using script::kHandshakeLineLimit;  // script/limits.h
-using script::kMaxLibFunctions;
+using base::kHandshakeLineLimit;  // base/limits.h
+using base::kMaxLibFunctions;
 
 class Lib {
  public:
   // Starts the library and runs the handshake, which reads and extends the
   // script's enum-variant table. A library that breaks the handshake is a
   // fatal stop; only a failed start is an error value.
-  static script::Result<std::unique_ptr<Lib>, LaunchError> launch(
+  static base::Result<std::unique_ptr<Lib>, LaunchError> launch(
       LibCommand command, script::EnumVariantTable& enum_variants);
 
   struct Parts;  // what launch hands to the constructor

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "script/builtins/number_text.h"
-#include "script/utf8.h"
+#include "base/utf8.h"
 
 namespace libs {
 namespace {
@@ -139,7 +139,7 @@ std::optional<double> NumberLine::as_float() const {
 }
 
 std::string NumberLine::quoted() const {
-  std::string out = "'" + script::decode_utf8_lossy(start_);
+  std::string out = "'" + base::decode_utf8_lossy(start_);
   if (length_ > start_.size()) return out + "...' (" + std::to_string(length_) + " bytes)";
   return out + "'";
 }

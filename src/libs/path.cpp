@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "script/sandbox.h"
-#include "script/utf8.h"
+#include "base/sandbox.h"
+#include "base/utf8.h"
 
 namespace libs::path {
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ bool can_query(const fs::path& p) {
 
 std::optional<fs::path> path_from_string(const std::string& path, const fs::path& script_path) {
   // Nothing outside the sandbox is found, not even an absolute path.
-  if constexpr (script::sandboxed()) return std::nullopt;
+  if constexpr (base::sandboxed()) return std::nullopt;
   fs::path written(path);
   if (written.is_absolute()) return written;
 
@@ -35,7 +35,7 @@ std::optional<fs::path> path_from_string(const std::string& path, const fs::path
   }
 
   const char* dir = std::getenv("VELK_LIB_DIR");
-  if (dir && script::is_valid_utf8(dir)) {
+  if (dir && base::is_valid_utf8(dir)) {
     fs::path joined = fs::path(dir) / written;
     if (can_query(joined)) return joined;
   }

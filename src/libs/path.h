@@ -10,7 +10,7 @@ namespace libs::path {
 
 // `script_path` is the path of the script file holding `path` (empty for a
 // script given as text). Absent when nothing was found, and always in the
-// sandbox (script/sandbox.h); prints nothing.
+// sandbox (base/sandbox.h); prints nothing.
 std::optional<std::filesystem::path> path_from_string(const std::string& path,
                                                       const std::filesystem::path& script_path);
 

@@ -10,13 +10,13 @@ namespace libs {
 
 std::optional<PipeWriter::WriteError> PipeWriter::write_all(std::string_view bytes) {
   if (!fd_.valid()) return WriteError{"the pipe is closed"};
-  if (std::optional<int> err = script::write_all(fd_.get(), bytes)) {
+  if (std::optional<int> err = base::write_all(fd_.get(), bytes)) {
     return WriteError{std::strerror(*err)};
   }
   return std::nullopt;
 }
 
-BufferedReader::BufferedReader(script::UniqueFd fd) : fd_(std::move(fd)) {
+BufferedReader::BufferedReader(base::UniqueFd fd) : fd_(std::move(fd)) {
   buffer_.reserve(kBufferSize);
 }
 

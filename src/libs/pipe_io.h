@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "script/fd.h"
+#include "base/fd.h"
 
 namespace libs {
 
@@ -18,7 +18,7 @@ namespace libs {
 // here as EPIPE.
 class PipeWriter {
  public:
-  explicit PipeWriter(script::UniqueFd fd) : fd_(std::move(fd)) {}
+  explicit PipeWriter(base::UniqueFd fd) : fd_(std::move(fd)) {}
 
   struct WriteError {
     std::string description;  // the operating system's
@@ -26,7 +26,7 @@ class PipeWriter {
   std::optional<WriteError> write_all(std::string_view bytes);
 
  private:
-  script::UniqueFd fd_;
+  base::UniqueFd fd_;
 };
 
 // The outcome of a read that can meet the end of the output or an error.
@@ -38,7 +38,7 @@ class BufferedReader {
  public:
   static constexpr size_t kBufferSize = 8192;
 
-  explicit BufferedReader(script::UniqueFd fd);
+  explicit BufferedReader(base::UniqueFd fd);
   static BufferedReader over_bytes(std::string bytes);
 
   // One byte into `out`.
@@ -60,7 +60,7 @@ class BufferedReader {
   // Refills an empty buffer; false at the end of the output or on an error.
   bool fill(ReadStatus& status);
 
-  script::UniqueFd fd_;
+  base::UniqueFd fd_;
   std::string memory_;  // the bytes of a reader over memory
   bool from_memory_ = false;
   std::string buffer_;

@@ -14,7 +14,7 @@ extern char** environ;
 namespace libs {
 namespace {
 
-using script::UniqueFd;
+using base::UniqueFd;
 
 // A pipe whose ends sit above the standard descriptors, so that dup2 onto 0,
 // 1 and 2 in the child always makes a fresh descriptor without close-on-exec.
@@ -79,7 +79,7 @@ int set_stream(SpawnSetup& setup, int fd, ChildStream how, UniqueFd& parent_end,
 
 }  // namespace
 
-script::Result<SpawnedChild, int> spawn(const SpawnRequest& request) {
+base::Result<SpawnedChild, int> spawn(const SpawnRequest& request) {
   SpawnSetup setup;
   if (int err = setup.init()) return err;
   SpawnedChild child;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "script/fd.h"
-#include "script/result.h"
+#include "base/fd.h"
+#include "base/result.h"
 
 namespace libs {
 
@@ -36,16 +36,16 @@ struct SpawnRequest {
 struct SpawnedChild {
   pid_t pid = -1;
   // The parent's ends of the piped streams; the others hold none.
-  script::UniqueFd stdin_fd;   // writes the child's input
-  script::UniqueFd stdout_fd;  // reads the child's output
-  script::UniqueFd stderr_fd;  // reads the child's error output
+  base::UniqueFd stdin_fd;   // writes the child's input
+  base::UniqueFd stdout_fd;  // reads the child's output
+  base::UniqueFd stderr_fd;  // reads the child's error output
 };
 
 // Starts the program with the inherited environment. Every pipe is
 // close-on-exec, so no other child inherits it, and the child gets SIGPIPE's
 // default disposition and an empty signal mask back, whatever the plugin set
 // for itself. The error is an errno value.
-script::Result<SpawnedChild, int> spawn(const SpawnRequest& request);
+base::Result<SpawnedChild, int> spawn(const SpawnRequest& request);
 
 // Lets go of a child without waiting for it: a status query that does not
 // block, and a kill only when that query fails.

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/limits.h"
+#include "base/limits.h"
 
 namespace nushell_plugin {
 
-using script::kMaxAnswerDepth;  // Nushell's limit, script/limits.h
+using base::kMaxAnswerDepth;  // Nushell's limit, base/limits.h
 
 // Follows the containers of a MessagePack stream while it is written and
 // keeps the deepest nesting of arrays reached. Every piece written must be

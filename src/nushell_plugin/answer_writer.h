@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "script/limits.h"
+#include "base/limits.h"
 #include "nushell_plugin/answer_depth.h"
 #include "nushell_plugin/nu_value.h"
 
 namespace nushell_plugin {
 
-using script::kMaxMsgpackLength;  // script/limits.h
+using base::kMaxMsgpackLength;  // base/limits.h
 constexpr bool fits_msgpack_length(uint64_t n) { return n <= kMaxMsgpackLength; }
 
 // The bytes of an answer, kept in chunks: a large answer grows without

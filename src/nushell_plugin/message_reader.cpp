@@ -119,7 +119,7 @@ ReadFailure too_large() { return {"message too large"}; }
 
 }  // namespace
 
-script::Result<std::string, ReadFailure> read_message(const ByteSource& source) {
+base::Result<std::string, ReadFailure> read_message(const ByteSource& source) {
   Reader reader(source);
   std::vector<uint64_t> open;  // child objects still to come, per open container
   do {

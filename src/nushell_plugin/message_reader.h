@@ -7,14 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "script/limits.h"
-#include "script/result.h"
+#include "base/limits.h"
+#include "base/result.h"
 
 namespace nushell_plugin {
 
-// Bounds of one message (script/limits.h).
-using script::kMaxMessageBytes;
-using script::kMaxMessageDepth;
+// Bounds of one message (base/limits.h).
+using base::kMaxMessageBytes;
+using base::kMaxMessageDepth;
 
 // Reads up to `n` bytes into `buf`; returns how many, 0 at the end of input.
 using ByteSource = std::function<size_t(char* buf, size_t n)>;
@@ -26,6 +26,6 @@ struct ReadFailure {
 };
 
 // The raw bytes of the next object, or why they could not be read.
-script::Result<std::string, ReadFailure> read_message(const ByteSource& source);
+base::Result<std::string, ReadFailure> read_message(const ByteSource& source);
 
 }  // namespace nushell_plugin

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "script/result.h"
+#include "base/result.h"
 
 namespace nushell_plugin {
 
@@ -124,6 +124,6 @@ struct LabeledError {
   static LabeledError from(const ShellError& error);
 };
 
-using script::Result;  // the argument readers' errors are shell errors
+using base::Result;  // the argument readers' errors are shell errors
 
 }  // namespace nushell_plugin

@@ -6,7 +6,7 @@
 #include <exception>
 #include <map>
 
-#include "script/utf8.h"
+#include "base/utf8.h"
 
 namespace nushell_plugin {
 namespace {
@@ -26,7 +26,7 @@ std::string as_string(const object& o) {
   if (o.type == msgpack::type::STR) text.assign(o.via.str.ptr, o.via.str.size);
   else if (o.type == msgpack::type::BIN) text.assign(o.via.bin.ptr, o.via.bin.size);
   else bad("expected a string");
-  if (!script::is_valid_utf8(text)) bad("invalid utf-8 in a string");
+  if (!base::is_valid_utf8(text)) bad("invalid utf-8 in a string");
   return text;
 }
 

@@ -11,8 +11,8 @@
 
 #include "nushell_plugin/message_reader.h"
 #include "nushell_plugin/response.h"
-#include "script/fatal.h"
-#include "script/fd.h"
+#include "base/fatal.h"
+#include "base/fd.h"
 
 namespace nushell_plugin {
 namespace {
@@ -38,7 +38,7 @@ AnswerBytes decode_failure(const ReadFailure& failure) {
 }  // namespace
 
 AnswerBytes answer_request(Plugin& plugin,
-                           const script::Result<std::string, ReadFailure>& message) {
+                           const base::Result<std::string, ReadFailure>& message) {
   if (!message.ok()) return decode_failure(message.error());
   Result<PluginCall, ReadFailure> request = decode_request(*message);
   if (!request.ok()) return decode_failure(request.error());
@@ -58,7 +58,7 @@ int serve_plugin(Plugin& plugin, int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       // Whoever asked for the help may have gone; nothing is left to do then.
-      (void)script::write_all(STDOUT_FILENO, help_text(plugin.signature()));
+      (void)base::write_all(STDOUT_FILENO, help_text(plugin.signature()));
       return 0;
     }
   }
@@ -68,17 +68,17 @@ int serve_plugin(Plugin& plugin, int argc, char** argv) {
   // reach the pipe before this process waits for input.
   const std::string_view announcement(kEncodingAnnouncement, sizeof kEncodingAnnouncement - 1);
   // A failed write means the reader has gone (or another error).
-  if (script::write_all(out, announcement)) return 0;
+  if (base::write_all(out, announcement)) return 0;
   AnswerBytes answer;
   try {
     answer = answer_request(plugin, read_message(read_stdin));
   } catch (const std::exception& e) {
     // Running out of memory, say: a stop with its reason, like a script
     // thread's, rather than an abort.
-    script::fatal_stop(std::string("velk-nu failed: ") + e.what());
+    base::fatal_stop(std::string("velk-nu failed: ") + e.what());
   }
   for (const auto& chunk : answer.chunks())
-    if (script::write_all(out, chunk)) break;
+    if (base::write_all(out, chunk)) break;
   return 0;
 }
 

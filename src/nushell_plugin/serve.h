@@ -21,7 +21,7 @@ namespace nushell_plugin {
 // What a call answers: a value, or a value already written as its answer;
 // or, when it fails, a labelled error.
 using CallAnswer = std::variant<NuValue, AnswerBytes>;
-using CallResult = script::Result<CallAnswer, LabeledError>;
+using CallResult = base::Result<CallAnswer, LabeledError>;
 
 class Plugin {
  public:
@@ -36,6 +36,6 @@ int serve_plugin(Plugin& plugin, int argc, char** argv);
 
 // The answer to one request's bytes (without the announcement); what
 // `serve_plugin` writes after reading them.
-AnswerBytes answer_request(Plugin& plugin, const script::Result<std::string, ReadFailure>& message);
+AnswerBytes answer_request(Plugin& plugin, const base::Result<std::string, ReadFailure>& message);
 
 }  // namespace nushell_plugin

@@ -9,7 +9,7 @@
 #include "nushell_plugin/to_nu_val.h"
 #include "parse/file.h"
 #include "parse/script.h"
-#include "script/utf8.h"
+#include "base/utf8.h"
 
 namespace nushell_plugin {
 namespace {
@@ -31,7 +31,7 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   while (in.read(chunk, sizeof chunk), in.gcount() > 0) {
     text.append(chunk, static_cast<size_t>(in.gcount()));
   }
-  if (in.bad() || !script::is_valid_utf8(text)) return std::nullopt;
+  if (in.bad() || !base::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 

@@ -79,7 +79,7 @@ void strip_comments(std::string& text, size_t from) {
 
 File::File(std::string source, std::filesystem::path path_)
     : path(std::move(path_)), data(std::move(source)) {
-  if (!script::is_valid_utf8(data)) data = script::decode_utf8_lossy(data);
+  if (!base::is_valid_utf8(data)) data = base::decode_utf8_lossy(data);
   size_t start = 0;
   if (data.starts_with("#!")) start = std::min(data.find('\n'), data.size());
   while (start < data.size() && is_white_space(decode_at(data, start))) {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/utf8.h"
+#include "base/utf8.h"
 
 namespace parse {
 
@@ -28,8 +28,8 @@ struct FilePosition {
   std::string fmt() const;
 };
 
-using script::append_utf8;
-using script::is_white_space;
+using base::append_utf8;
+using base::is_white_space;
 
 class File {
  public:

@@ -14,8 +14,8 @@
 #include "script/code_macro.h"
 #include "script/code_parsed.h"
 #include "script/global_info.h"
-#include "script/limits.h"
-#include "script/result.h"
+#include "base/limits.h"
+#include "base/result.h"
 #include "script/val_type.h"
 
 namespace parse {
@@ -65,8 +65,8 @@ struct ParseErrors {
   Variant v;
 };
 
-using script::kMaxSignatureNodes;  // script/limits.h
-using script::kMaxSourceNesting;
+using base::kMaxSignatureNodes;  // base/limits.h
+using base::kMaxSourceNesting;
 
 // A further line printed after an error's location, optionally positioned.
 struct ParseErrorContext {
@@ -94,7 +94,7 @@ struct ParseError {
   std::string to_string(const File* file = nullptr) const;
 };
 
-using script::Result;
+using base::Result;
 
 // Counts one level of nesting on `file` while it lives.
 class SourceNestingGuard {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "libs/path.h"
-#include "script/utf8.h"
+#include "base/utf8.h"
 
 namespace parse {
 
@@ -110,7 +110,7 @@ ParseOutcome parse(File& file) {
 
   std::vector<std::unique_ptr<libs::Lib>> started;
   for (libs::LibCommand& command : pending) {
-    std::string name = script::decode_utf8_lossy(command.program.string());
+    std::string name = base::decode_utf8_lossy(command.program.string());
     auto launched = libs::Lib::launch(std::move(command), info.enum_variants);
     if (!launched.ok()) {
       started.clear();  // released before the error is returned

@@ -47,7 +47,7 @@ struct ScriptErrorWithFileAndInfo {
   std::string to_string() const;
 };
 
-using ParseOutcome = script::Result<script::RScript, std::pair<ScriptError, script::GSInfo>>;
+using ParseOutcome = base::Result<script::RScript, std::pair<ScriptError, script::GSInfo>>;
 
 // Reads the `lib` header lines, parses the rest as the body of the main
 // function (whose one input is `args`, a list of strings), starts the

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "libs/path.h"
-#include "script/utf8.h"
+#include "base/utf8.h"
 #include "parse/file.h"
 #include "parse/parse.h"
 #include "parse/script.h"
@@ -53,7 +53,7 @@ namespace script::code_macro {
 
 #ifdef VELK_NO_MACRO
 
-Result<Macro, MacroError> parse_macro(parse::File&) {
+base::Result<Macro, MacroError> parse_macro(parse::File&) {
   return MacroError{MacroError::NotAvailable{}};
 }
 
@@ -122,7 +122,7 @@ std::optional<std::string> read_whole(const std::filesystem::path& path) {
   return text;
 }
 
-using Compiled = Result<RScript, MacroError>;
+using Compiled = base::Result<RScript, MacroError>;
 
 Compiled compile(parse::File& file) {
   auto outcome = parse::parse(file);
@@ -147,7 +147,7 @@ Compiled script_of(parse::File& file) {
   if (!std::filesystem::is_regular_file(*found, ec))
     return MacroError{MacroError::FileUnreadable{path}};
   std::optional<std::string> text = read_whole(*found);
-  if (!text || !script::is_valid_utf8(*text)) return MacroError{MacroError::FileUnreadable{path}};
+  if (!text || !base::is_valid_utf8(*text)) return MacroError{MacroError::FileUnreadable{path}};
   parse::File included(std::move(*text), *found);
   // The included script goes on counting the includer's nesting, so a file
   // that includes itself ends in a parse error instead of a stack overflow.
@@ -157,7 +157,7 @@ Compiled script_of(parse::File& file) {
 
 }  // namespace
 
-Result<Macro, MacroError> parse_macro(parse::File& file) {
+base::Result<Macro, MacroError> parse_macro(parse::File& file) {
   file.skip_whitespaces();
   std::string word = file.collect_to_whitespace();
   if (word != "velk") return MacroError{MacroError::UnknownMacroType{std::move(word)}};

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "script/result.h"
+#include "base/result.h"
 #include "script/val_data.h"
 
 namespace parse {
@@ -61,6 +61,6 @@ namespace script::code_macro {
 // function is refused like any other value that cannot leave its script: the
 // function would use that script's slots, variant numbers and libraries; so
 // is a list whose element type names that script's variant numbers.
-Result<Macro, MacroError> parse_macro(parse::File& file);
+base::Result<Macro, MacroError> parse_macro(parse::File& file);
 
 }  // namespace script::code_macro

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "script/code_macro.h"
-#include "script/optional_box.h"
+#include "base/optional_box.h"
 #include "script/val_data.h"
 #include "script/val_type.h"
 
@@ -34,9 +34,9 @@ struct SFunction {
 // the two rare fields are held apart and a statement is three pointers.
 struct SStatement {
   // (target name, number of dereferences)
-  OptionalBox<std::pair<std::string, uint64_t>> output_to;
+  base::OptionalBox<std::pair<std::string, uint64_t>> output_to;
   Box<SStatementEnum> statement;
-  OptionalBox<VType> forced_output_type;
+  base::OptionalBox<VType> forced_output_type;
 
   static SStatement make(SStatementEnum kind);  // `SStatement::new`
   SStatement force_output_type(VType type) &&;
@@ -66,7 +66,7 @@ struct SStatementEnum {
     std::vector<SStatement> args;
   };
   struct FunctionDefinition {
-    OptionalBox<std::string> name;
+    base::OptionalBox<std::string> name;
     SFunction function;
   };
   struct Block {
@@ -75,7 +75,7 @@ struct SStatementEnum {
   struct If {
     SStatement condition;
     SStatement then;
-    OptionalBox<SStatement> otherwise;
+    base::OptionalBox<SStatement> otherwise;
   };
   struct Loop {
     SStatement body;

@@ -2,12 +2,12 @@
 // code_runnable/.
 #include "script/code_runnable.h"
 #include "script/code_runnable/runners.h"
-#include "script/fast_paths.h"
+#include "base/fast_paths.h"
 
 #include <algorithm>
 
-#include "script/fatal.h"
-#include "script/overload.h"
+#include "base/fatal.h"
+#include "base/overload.h"
 
 namespace script {
 
@@ -124,7 +124,7 @@ RStatement RStatementEnum::to(const GlobalScriptInfo& info) && {
 }
 
 void RStatementEnum::fold() {
-  if (!fast::kFoldConstants) return;
+  if (!base::fast::kFoldConstants) return;
   const std::vector<RStatement>* elements = nullptr;
   if (const auto* x = get<Tuple>()) elements = &x->elements;
   if (const auto* x = get<List>()) elements = &x->elements;
@@ -148,7 +148,7 @@ RStatement::RStatement(Box<RStatementEnum> op)
     : statement(std::move(op)), runner_(statement->runners_->yielding) {}
 
 void RStatement::unwrap_single_block() {
-  if (!fast::kFoldConstants || output_to || forced_output_type) return;
+  if (!base::fast::kFoldConstants || output_to || forced_output_type) return;
   auto* block = std::get_if<RStatementEnum::Block>(&statement->v);
   if (!block || block->block.statements.size() != 1) return;
   RStatement inner = std::move(block->block.statements.front());
@@ -188,7 +188,7 @@ void RStatementEnum::classify() {
 VType RStatement::out() const {
   if (output_to) return VType::empty_tuple();
   if (forced_output_type) return *forced_output_type;
-  if (!statement->out_) internal_error("the type of a statement the compiler did not build");
+  if (!statement->out_) base::internal_error("the type of a statement the compiler did not build");
   return *statement->out_;
 }
 
@@ -206,7 +206,7 @@ std::optional<VType> RFunction::out(const std::vector<VSingleType>& args) const 
 
 VType RStatementEnum::out(const GlobalScriptInfo& info) const {
   using E = RStatementEnum;
-  return visit(Overload{
+  return visit(base::Overload{
       [&](const E::Value& x) { return VType(x.value.out_single()); },
       [&](const E::Tuple& x) { return VType(VSingleType::Tuple{outs(x.elements)}); },
       [&](const E::List& x) {
@@ -240,7 +240,7 @@ VType RStatementEnum::out(const GlobalScriptInfo& info) const {
       },
       [&](const E::IndexFixed& x) {
         auto t = x.statement.out().get(x.index, info);
-        if (!t) internal_error("fixed index without an element type");
+        if (!t) base::internal_error("fixed index without an element type");
         return *t;
       },
       [&](const E::EnumVariant& x) {

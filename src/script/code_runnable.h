@@ -14,7 +14,7 @@
 
 #include "script/builtins/builtins.h"
 #include "script/global_info.h"
-#include "script/optional_box.h"
+#include "base/optional_box.h"
 #include "script/val_data.h"
 #include "script/val_type.h"
 
@@ -50,7 +50,7 @@ struct RStatement {
   // (variable slot, dereference count)
   std::optional<std::pair<uint64_t, uint64_t>> output_to;
   Box<RStatementEnum> statement;
-  OptionalBox<VType> forced_output_type;
+  base::OptionalBox<VType> forced_output_type;
 
   // The statement's static type: the empty tuple for an assignment, else
   // the forced type, else the operation's.
@@ -125,7 +125,7 @@ struct RStatementEnum {
     std::vector<RStatement> args;
     builtins::BinaryOp binary = nullptr;  // its computation on two values, if it has one
     // The first two arguments as fused runners have them (set by `to`).
-    OptionalBox<std::array<FusedArg, 2>> fused;
+    base::OptionalBox<std::array<FusedArg, 2>> fused;
   };
   struct LibFunctionCall {
     uint64_t lib = 0;

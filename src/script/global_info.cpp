@@ -3,7 +3,7 @@
 #include <string>
 
 #include "libs/lib.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 namespace script {
 
@@ -26,14 +26,14 @@ const std::string* GlobalScriptInfo::custom_type_name(uint64_t index) const {
 
 const VType& GlobalScriptInfo::custom_type(uint64_t index) const {
   if (index >= custom_types.size())
-    internal_error("custom type #" + std::to_string(index) + " has no declaration");
+    base::internal_error("custom type #" + std::to_string(index) + " has no declaration");
   return custom_types[index];
 }
 
 void check_custom_type_depth(size_t depth) {
-  if (depth >= kMaxCustomTypeDepth)
-    fatal_stop("custom types nested too deeply (more than " +
-               std::to_string(kMaxCustomTypeDepth) + " levels)");
+  if (depth >= base::kMaxCustomTypeDepth)
+    base::fatal_stop("custom types nested too deeply (more than " +
+               std::to_string(base::kMaxCustomTypeDepth) + " levels)");
 }
 
 }  // namespace script

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "script/limits.h"
+#include "base/limits.h"
 #include "script/val_type.h"
 
 namespace libs {

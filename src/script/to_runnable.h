@@ -16,7 +16,7 @@
 #include "script/code_parsed.h"
 #include "script/code_runnable.h"
 #include "script/global_info.h"
-#include "script/result.h"
+#include "base/result.h"
 #include "script/val_type.h"
 
 namespace script {
@@ -107,7 +107,7 @@ namespace script::to_runnable {
 using Error = std::optional<ToRunnableError>;
 
 // The compiled script, or the error with the tables it prints its names from.
-using Compiled = Result<RScript, std::pair<ToRunnableError, GSInfo>>;
+using Compiled = base::Result<RScript, std::pair<ToRunnableError, GSInfo>>;
 
 // The entry: compiles the main function (one input, `args`, a list of
 // strings). On failure the tables come back so the error can print names.

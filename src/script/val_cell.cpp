@@ -1,7 +1,7 @@
 #include <functional>
 #include <thread>
 
-#include "script/fatal.h"
+#include "base/fatal.h"
 #include "script/val_cell.h"
 #include "script/val_data.h"
 
@@ -18,14 +18,14 @@ using detail::held_here;
 using detail::lock_cell;
 using detail::unlock_cell;
 
-void detail::locked_twice() { internal_error("a variable cell was locked twice"); }
+void detail::locked_twice() { base::internal_error("a variable cell was locked twice"); }
 
 void note_script_thread_start() {
-  if (detail::unlocked_holds != 0) internal_error("a script thread started while a cell was held");
-  detail::live_threads.fetch_add(1, std::memory_order_relaxed);
+  if (detail::unlocked_holds != 0) base::internal_error("a script thread started while a cell was held");
+  base::detail::live_threads.fetch_add(1, std::memory_order_relaxed);
 }
 
-void note_script_thread_end() { detail::live_threads.fetch_sub(1, std::memory_order_release); }
+void note_script_thread_end() { base::detail::live_threads.fetch_sub(1, std::memory_order_release); }
 
 void detail::lock_contended(VariableCell& cell) {
   std::atomic<uintptr_t>& word = cell.lock_word;
@@ -113,14 +113,14 @@ void CellPath::leave() {
 // ---- ValueNestingGuard ----
 
 ValueNestingGuard::ValueNestingGuard() {
-  if (++nesting > kMaxValueNesting) {
+  if (++nesting > base::kMaxValueNesting) {
     --nesting;
-    fatal_stop("value nested too deeply");
+    base::fatal_stop("value nested too deeply");
   }
 }
 
 ValueNestingGuard::~ValueNestingGuard() { --nesting; }
 
-int ValueNestingGuard::remaining() { return kMaxValueNesting - nesting; }
+int ValueNestingGuard::remaining() { return base::kMaxValueNesting - nesting; }
 
 }  // namespace script

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "script/limits.h"
+#include "base/limits.h"
 #include "script/val_data.h"
 
 namespace script {

@@ -4,9 +4,9 @@
 #include <array>
 
 #include "script/code_runnable.h"
-#include "script/fast_paths.h"
-#include "script/fatal.h"
-#include "script/utf8.h"
+#include "base/fast_paths.h"
+#include "base/fatal.h"
+#include "base/utf8.h"
 #include "script/val_cell.h"
 
 namespace script {
@@ -65,7 +65,7 @@ void free_spare_tuples_at_thread_end() {
 // when there is no room. Touches nothing but the pool, so no drop can
 // reach it while it runs.
 bool keep_spare(VDataEnum::Tuple* t) noexcept {
-  if constexpr (!fast::kSpareTuples) return false;
+  if constexpr (!base::fast::kSpareTuples) return false;
   SpareTuples& spares = spare_tuples;
   if (spares.cleanup != SpareTuples::Cleanup::Arranged || spares.count == spares.items.size() ||
       t->elements.capacity() != 1)
@@ -76,7 +76,7 @@ bool keep_spare(VDataEnum::Tuple* t) noexcept {
 
 // A kept payload with one holder and room for one element, or null.
 VDataEnum::Tuple* take_spare() {
-  if constexpr (!fast::kSpareTuples) return nullptr;
+  if constexpr (!base::fast::kSpareTuples) return nullptr;
   SpareTuples& spares = spare_tuples;
   if (spares.count == 0) {
     if (spares.cleanup == SpareTuples::Cleanup::None) free_spare_tuples_at_thread_end();
@@ -115,7 +115,7 @@ VData VData::thread(std::shared_ptr<VDataThread> handle, VType result_type) {
 }
 
 VData VData::reference(Cell cell) {
-  if (!cell) internal_error("a reference without a cell");
+  if (!cell) base::internal_error("a reference without a cell");
   VariableCell* c = cell.get();
   c->retain();  // the value takes over the handle's count below
   return VData(Kind::Reference, c);
@@ -143,13 +143,13 @@ namespace {
 // The payloads whose last holder has left, each tagged with its kind.
 class PendingFrees {
  public:
-  void push(VData::Kind kind, const Counted* payload) noexcept {
+  void push(VData::Kind kind, const base::Counted* payload) noexcept {
     payload->set_link(head_);
     head_ = reinterpret_cast<uintptr_t>(payload) | tag_of(kind);
   }
-  bool pop(VData::Kind& kind, const Counted*& payload) noexcept {
+  bool pop(VData::Kind& kind, const base::Counted*& payload) noexcept {
     if (head_ == 0) return false;
-    payload = reinterpret_cast<const Counted*>(head_ & ~kTagMask);
+    payload = reinterpret_cast<const base::Counted*>(head_ & ~kTagMask);
     kind = kind_of(head_ & kTagMask);
     head_ = payload->link();
     return true;
@@ -159,7 +159,7 @@ class PendingFrees {
  private:
   // Payloads are at least 8-byte aligned (they start with a 64-bit count).
   static constexpr uintptr_t kTagMask = 7;
-  static_assert(alignof(Counted) >= 8);
+  static_assert(alignof(base::Counted) >= 8);
   static constexpr VData::Kind kTagged[] = {VData::Kind::Tuple, VData::Kind::List,
                                             VData::Kind::EnumVariant, VData::Kind::Reference,
                                             VData::Kind::Thread, VData::Kind::Function,
@@ -176,12 +176,12 @@ class PendingFrees {
 thread_local PendingFrees pending_frees;
 
 template <typename T>
-void free_as(const Counted* payload) noexcept {
+void free_as(const base::Counted* payload) noexcept {
   std::unique_ptr<T> last(const_cast<T*>(static_cast<const T*>(payload)));
 }
 
 // Frees one payload; the values it held drop, and their payloads are listed.
-void free_now(VData::Kind kind, const Counted* p) noexcept {
+void free_now(VData::Kind kind, const base::Counted* p) noexcept {
   using E = VDataEnum;
   using K = VData::Kind;
   switch (kind) {
@@ -206,7 +206,7 @@ void free_now(VData::Kind kind, const Counted* p) noexcept {
 void VData::drop() noexcept {
   if (!u_.payload->release()) return;
   // The last holder: nobody else can reach the payload, nor a cell's lock.
-  const Counted* p = std::exchange(u_.payload, nullptr);
+  const base::Counted* p = std::exchange(u_.payload, nullptr);
   const Kind kind = std::exchange(kind_, Kind::Tuple);
   if (kind == Kind::String) {
     free_as<VDataEnum::String>(p);  // holds no values
@@ -224,7 +224,7 @@ void VData::drop() noexcept {
   frees.push(kind, p);
   if (frees.draining) return;
   frees.draining = true;
-  const Counted* next;
+  const base::Counted* next;
   Kind next_kind;
   while (frees.pop(next_kind, next)) free_now(next_kind, next);
   frees.draining = false;
@@ -382,7 +382,7 @@ VSingleType single_type(const VData& v, CellPath& path) {
       // A list's element type comes from the types of values built before
       // it (`x = [x ...]` in a loop), so it is bounded like them.
       const VType& element = v.as<E::List>()->element_type;
-      if (deeper_than(element, ValueNestingGuard::remaining())) fatal_stop("value nested too deeply");
+      if (deeper_than(element, ValueNestingGuard::remaining())) base::fatal_stop("value nested too deeply");
       return S::List{element};
     }
     case VData::Kind::Function: {
@@ -407,7 +407,7 @@ VSingleType single_type(const VData& v, CellPath& path) {
       return S::EnumVariant{e->number, VType(single_type(e->inner, path))};
     }
   }
-  internal_error("unknown value kind");
+  base::internal_error("unknown value kind");
 }
 
 }  // namespace
@@ -447,9 +447,9 @@ namespace {
 
 // Character `i` of a text.
 std::optional<std::string> nth_char(const std::string& text, uint64_t i) {
-  const size_t at = advance_chars(text, 0, i);
+  const size_t at = base::advance_chars(text, 0, i);
   if (at == text.size()) return std::nullopt;
-  return text.substr(at, char_len(text, at));
+  return text.substr(at, base::char_len(text, at));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "script/global_info.h"
-#include "script/ref_count.h"
+#include "base/ref_count.h"
 #include "script/val_type.h"
 
 namespace script {
@@ -28,7 +28,7 @@ class VData;
 struct VariableCell;
 class VDataThread;
 
-using Cell = RefPtr<VariableCell>;
+using Cell = base::RefPtr<VariableCell>;
 // Position i holds the cell of variable slot i.
 using VariableTable = std::vector<Cell>;
 
@@ -163,34 +163,34 @@ class VData {
     VDataEnum::Bool b;
     VDataEnum::Int i;
     VDataEnum::Float f;
-    const Counted* payload;  // null only for the empty tuple
+    const base::Counted* payload;  // null only for the empty tuple
   } u_;
 };
 
-struct VDataEnum::String : Counted {
+struct VDataEnum::String : base::Counted {
   std::string text;
   explicit String(std::string t) : text(std::move(t)) {}
 };
-struct VDataEnum::Tuple : Counted {
+struct VDataEnum::Tuple : base::Counted {
   std::vector<VData> elements;
   Tuple() = default;
   explicit Tuple(std::vector<VData> e) : elements(std::move(e)) {}
 };
-struct VDataEnum::List : Counted {
+struct VDataEnum::List : base::Counted {
   VType element_type;
   std::vector<VData> elements;
   List(VType t, std::vector<VData> e) : element_type(std::move(t)), elements(std::move(e)) {}
 };
-struct VDataEnum::Function : Counted {
+struct VDataEnum::Function : base::Counted {
   std::shared_ptr<const RFunction> function;  // immutable once compiled
   explicit Function(std::shared_ptr<const RFunction> f) : function(std::move(f)) {}
 };
-struct VDataEnum::Thread : Counted {
+struct VDataEnum::Thread : base::Counted {
   std::shared_ptr<VDataThread> handle;
   VType result_type;
   Thread(std::shared_ptr<VDataThread> h, VType t) : handle(std::move(h)), result_type(std::move(t)) {}
 };
-struct VDataEnum::EnumVariant : Counted {
+struct VDataEnum::EnumVariant : base::Counted {
   uint64_t number;
   VData inner;
   EnumVariant(uint64_t n, VData v) : number(n), inner(std::move(v)) {}
@@ -198,7 +198,7 @@ struct VDataEnum::EnumVariant : Counted {
 
 // The shared holder of one variable's value, behind its own lock (not
 // re-entrant).
-struct VariableCell : Counted {
+struct VariableCell : base::Counted {
   VData value;
   // The lock and its holder in one word: the token of the thread that holds
   // the cell through a CellLock (see CellLock), or 0; `kWaiting` is set
@@ -364,7 +364,7 @@ inline bool held_here(const VariableCell& cell) {
 
 // Whether another thread may reach the cell's value now.
 inline bool needs_lock(const VariableCell& cell) {
-  return !cell.main_only && script_threads_running();
+  return !cell.main_only && base::script_threads_running();
 }
 
 // Takes the cell: its lock when another thread may reach it. True when it

@@ -4,9 +4,9 @@
 #include <exception>
 #include <system_error>
 
-#include "script/fatal.h"
-#include "script/sandbox.h"
-#include "script/step_bound.h"
+#include "base/fatal.h"
+#include "base/sandbox.h"
+#include "base/step_bound.h"
 #include "script/val_data.h"
 
 namespace script {
@@ -15,7 +15,7 @@ namespace {
 // Between two tests of a running thread. The sandbox's waits take no time,
 // as its sleeps do; its threads are still tested, not notified.
 constexpr std::chrono::microseconds kPollPause =
-    sandboxed() ? std::chrono::microseconds(20) : std::chrono::milliseconds(100);
+    base::sandboxed() ? std::chrono::microseconds(20) : std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -40,7 +40,7 @@ VData VDataThread::get() {
       // Joined once, by the first waiter that finds the thread ended; the
       // join orders every write of the thread before what follows.
       if (running.thread.joinable()) running.thread.join();
-      if (!running.outcome->result) awaited_thread_stopped();
+      if (!running.outcome->result) base::awaited_thread_stopped();
       VData result = std::move(*running.outcome->result);
       state_.state = VDataThreadEnum::Finished{std::move(result)};
       continue;
@@ -52,17 +52,17 @@ VData VDataThread::get() {
 }
 
 std::shared_ptr<VDataThread> start_script_thread(std::function<VData()> body) {
-  count_step(kThreadStartSteps);
+  base::count_step(base::kThreadStartSteps);
   // Counted from here on: the new thread may reach any cell.
   note_script_thread_start();
   auto ended = std::make_shared<std::atomic<bool>>(false);
   auto outcome = std::make_shared<ThreadOutcome>();
-  StepRunShare share;
+  base::StepRunShare share;
   std::thread thread;
   try {
     thread = std::thread([body = std::move(body), ended, outcome,
                           share = std::move(share)]() mutable {
-      mark_script_thread();
+      base::mark_script_thread();
       share.enter();
       {
         // Everything the thread holds (its body with what it captured, its
@@ -73,14 +73,14 @@ std::shared_ptr<VDataThread> start_script_thread(std::function<VData()> body) {
         auto out = std::move(outcome);
         try {
           out->result = run();
-        } catch (const ScriptThreadStop& stop) {
+        } catch (const base::ScriptThreadStop& stop) {
           out->stop_message = stop.message;
         } catch (const std::exception& e) {
           out->stop_message = std::string("a script thread failed: ") + e.what();
-          write_stderr(out->stop_message + "\n");
+          base::write_stderr(out->stop_message + "\n");
         } catch (...) {
           out->stop_message = "a script thread failed";
-          write_stderr(out->stop_message + "\n");
+          base::write_stderr(out->stop_message + "\n");
         }
         run = nullptr;
         done->store(true, std::memory_order_release);
@@ -89,7 +89,7 @@ std::shared_ptr<VDataThread> start_script_thread(std::function<VData()> body) {
     });
   } catch (const std::system_error& e) {
     note_script_thread_end();
-    fatal_stop(std::string("could not start a script thread: ") + e.what());
+    base::fatal_stop(std::string("could not start a script thread: ") + e.what());
   }
   return VDataThreadEnum::to(
       VDataThreadEnum{VDataThreadEnum::Running{std::move(thread), ended, outcome}});

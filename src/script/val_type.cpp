@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "script/fatal.h"
+#include "base/fatal.h"
 #include "script/global_info.h"
 
 namespace script {
@@ -311,21 +311,21 @@ class Fitter {
     }
     if (xc && yc) return xc->index == yc->index;
     if (yc) {
-      if (x->is<S::CustomTypeS>()) internal_error("named custom type in a type comparison");
+      if (x->is<S::CustomTypeS>()) base::internal_error("named custom type in a type comparison");
       return expanded(VType(*x), VType(*y), VType(*x), declared_type(info_, yc->index),
                       Side::Right);
     }
     if (xc) {
-      if (y->is<S::CustomTypeS>()) internal_error("named custom type in a type comparison");
+      if (y->is<S::CustomTypeS>()) base::internal_error("named custom type in a type comparison");
       return expanded(VType(*x), VType(*y), declared_type(info_, xc->index), VType(*y),
                       Side::Left);
     }
 
     if (x->is<S::CustomTypeS>() || y->is<S::CustomTypeS>())
-      internal_error("named custom type in a type comparison");
+      base::internal_error("named custom type in a type comparison");
     if (x->is<S::EnumVariant>() || y->is<S::EnumVariant>()) return false;
     if (x->is<S::EnumVariantS>() || y->is<S::EnumVariantS>())
-      internal_error("named enum variant in a type comparison");
+      base::internal_error("named enum variant in a type comparison");
 
     if (x->v.index() != y->v.index()) return false;
     if (auto* xt = x->as<S::Tuple>()) {
@@ -412,7 +412,7 @@ class ElementTyper {
     }
     if (auto* ev = t->as<S::EnumVariant>()) return of_type(ev->inner);
     if (auto* evs = t->as<S::EnumVariantS>()) {
-      if (query_ == ElementQuery::Any) internal_error("named enum variant in an element query");
+      if (query_ == ElementQuery::Any) base::internal_error("named enum variant in an element query");
       return of_type(evs->inner);
     }
     if (auto* c = t->as<S::CustomType>()) {
@@ -424,7 +424,7 @@ class ElementTyper {
       expanding_.pop_back();
       return r;
     }
-    if (t->is<S::CustomTypeS>()) internal_error("named custom type in an element query");
+    if (t->is<S::CustomTypeS>()) base::internal_error("named custom type in an element query");
     return std::nullopt;
   }
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "parse/parse.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 namespace parse {
 
@@ -110,7 +110,7 @@ Result<std::string, ParseError> parse_string(File& file) {
         append_utf8(text, *d);
         std::string shown;
         append_utf8(shown, *d);
-        script::write_stderr("Warn: Weird char escape \"\\" + shown + "\", will be replaced with \"" +
+        base::write_stderr("Warn: Weird char escape \"\\" + shown + "\", will be replaced with \"" +
                              shown + "\".\n");
       }
     }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "parse/parse.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 namespace parse {
 
@@ -154,7 +154,7 @@ HeadResult keyword_if(File& file) {
   if (!condition.ok()) return std::move(condition).error();
   auto then = nested(file);
   if (!then.ok()) return std::move(then).error();
-  script::OptionalBox<SStatement> otherwise;
+  base::OptionalBox<SStatement> otherwise;
   file.skip_whitespaces();
   if (file.rest_starts_with("else ")) {
     for (int i = 0; i < 5; ++i) file.next();
@@ -195,7 +195,7 @@ std::string open_cases(File& file, std::string_view keyword) {
   std::string var = name_to_whitespace(file);
   file.skip_whitespaces();
   if (file.next() != U'{') {
-    script::write_stderr(std::string(keyword) +
+    base::write_stderr(std::string(keyword) +
                          " statements should be followed by { (because they must be closed by }). "
                          "This might lead to errors when parsing, although it isn't fatal.\n");
   }
@@ -241,7 +241,7 @@ std::optional<HeadResult> keyword(File& file, const std::string& word, FilePosit
   if (word == "for") return keyword_for(file);
   if (word == "loop") return keyword_loop(file);
   if (word == "while") {
-    script::write_stderr(
+    base::write_stderr(
         "Warn: 'while' is now 'loop'. At some point, this will just be an error instead of a "
         "warning.\n");
     return keyword_loop(file);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "parse/parse.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 namespace parse {
 
@@ -135,7 +135,7 @@ Result<SingleTypeRead, ParseError> function_type(File& file, bool in_args, FileP
       text +=
           "' in fn type when ')' or '(' was expected (will be treated as ')'). format is "
           "fn((input11 input12 output1) (input21 input22 output2))\n";
-      script::write_stderr(text);
+      base::write_stderr(text);
       break;
     }
     std::vector<VType> group;
@@ -174,7 +174,7 @@ Result<SingleTypeRead, ParseError> bracketed(File& file, const std::u32string& n
   auto& read = *inner;
   if (name == U"thread") {
     if (!read.closed) {
-      script::write_stderr(
+      base::write_stderr(
           "Warn: Parsed type thread(inner_type), but might have missed the closing bracket!\n");
     }
     return SingleTypeRead{VSingleType::Thread{std::move(read.type)}, false};

@@ -9,7 +9,7 @@
 
 #include "script/builtins/groups.h"
 #include "script/code_runnable.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 namespace script::builtins {
 namespace {
@@ -34,7 +34,7 @@ static_assert(std::size(kTable) == kBuiltinCount);
 
 const Entry& entry(BuiltinFunction f) {
   const auto id = static_cast<size_t>(f);
-  if (id >= std::size(kTable)) internal_error("built-in id out of range");
+  if (id >= std::size(kTable)) base::internal_error("built-in id out of range");
   return kTable[id];
 }
 
@@ -70,7 +70,7 @@ bool can_take(BuiltinFunction f, const std::vector<VType>& args, const GlobalScr
     case Group::Lists: return can_take_lists(f, args, info);
     case Group::Text: return can_take_text(f, args, info);
   }
-  internal_error("built-in group");
+  base::internal_error("built-in group");
 }
 
 VType returns(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
@@ -82,7 +82,7 @@ VType returns(BuiltinFunction f, const std::vector<VType>& args, const GlobalScr
     case Group::Lists: return returns_lists(f, args, info);
     case Group::Text: return returns_text(f, args, info);
   }
-  internal_error("built-in group");
+  base::internal_error("built-in group");
 }
 
 // ---- Helpers shared by the groups ----
@@ -112,7 +112,7 @@ VType expand_custom(const VType& t, const GlobalScriptInfo& info) {
       out |= VType(alt);
       continue;
     }
-    if (custom->index >= info.custom_types.size()) internal_error("custom type index out of range");
+    if (custom->index >= info.custom_types.size()) base::internal_error("custom type index out of range");
     if (open.empty()) open.resize(info.custom_types.size(), false);
     if (open[custom->index]) continue;
     open[custom->index] = true;
@@ -125,18 +125,18 @@ void guard_failed(BuiltinFunction f, std::string_view check) {
   std::string detail(name(f));
   detail += ' ';
   detail += check;
-  internal_error(detail);
+  base::internal_error(detail);
 }
 
 void missing_argument(BuiltinFunction f, size_t i) {
-  internal_error(std::string(name(f)) + " without argument " + std::to_string(i));
+  base::internal_error(std::string(name(f)) + " without argument " + std::to_string(i));
 }
 
 void wrong_kind(BuiltinFunction f, std::string_view check) {
   std::string detail(name(f));
   detail += ' ';
   detail += check;
-  unassigned_internal_error(detail);
+  base::unassigned_internal_error(detail);
 }
 
 void expect_args(BuiltinFunction f, const std::vector<RStatement>& args, size_t count) {

@@ -10,10 +10,10 @@
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/builtins/number_text.h"
-#include "script/utf8.h"
+#include "base/utf8.h"
 #include "script/code_runnable.h"
-#include "script/fatal.h"
-#include "script/sandbox.h"
+#include "base/fatal.h"
+#include "base/sandbox.h"
 
 namespace script::builtins {
 namespace {
@@ -31,7 +31,7 @@ bool all_fit_string(const std::vector<VType>& args, const GlobalScriptInfo& info
 // its own, so two script threads never share a line. The sandbox's input is
 // at its end.
 std::string read_line() {
-  if constexpr (sandboxed()) return {};
+  if constexpr (base::sandboxed()) return {};
   static std::mutex stdin_mutex;
   std::string line;
   {
@@ -41,7 +41,7 @@ std::string read_line() {
     for (int c; (c = std::getc(stdin)) != EOF && c != '\n';) line += static_cast<char>(c);
   }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  if (!is_valid_utf8(line)) return "";
+  if (!base::is_valid_utf8(line)) return "";
   return line;
 }
 
@@ -75,7 +75,7 @@ VData run_debug(const std::vector<RStatement>& args, VariableTable& table, const
   line += " :: ";
   line += v.to_string(info.get());
   line += '\n';
-  write_stderr(line);
+  base::write_stderr(line);
   return VData::empty_tuple();
 }
 
@@ -90,7 +90,7 @@ bool can_take_console(BuiltinFunction f, const std::vector<VType>& args,
     case F::ToString: return !args.empty();
     case F::ReadLine: return args.empty();
     case F::Format: return !args.empty() && all_fit_string(args, info);
-    default: internal_error("not a console built-in");
+    default: base::internal_error("not a console built-in");
   }
 }
 
@@ -104,18 +104,18 @@ VType returns_console(BuiltinFunction f, const std::vector<VType>&, const Global
     case F::Format: return string_type();
     case F::ParseInt: return VType::empty_tuple() | int_type();
     case F::ParseFloat: return VType::empty_tuple() | VType(VSingleType::Float{});
-    default: internal_error("not a console built-in");
+    default: base::internal_error("not a console built-in");
   }
 }
 
 VData run_print(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   // Standard output carries the plugin protocol, so print goes to stderr.
-  write_stderr(eval_string(args, 0, table, info, F::Print));
+  base::write_stderr(eval_string(args, 0, table, info, F::Print));
   return VData::empty_tuple();
 }
 
 VData run_println(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  write_stderr(eval_string(args, 0, table, info, F::Println) + "\n");
+  base::write_stderr(eval_string(args, 0, table, info, F::Println) + "\n");
   return VData::empty_tuple();
 }
 

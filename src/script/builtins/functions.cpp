@@ -6,8 +6,8 @@
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/code_runnable.h"
-#include "script/fast_paths.h"
-#include "script/fatal.h"
+#include "base/fast_paths.h"
+#include "base/fatal.h"
 
 namespace script::builtins {
 namespace {
@@ -49,11 +49,11 @@ bool can_take_assume1(const std::vector<VType>& args, const GlobalScriptInfo& in
   }
   const std::string shown = args[0].to_string();
   if (!some_empty) {
-    write_stderr(calling(F::Assume1) + shown +
+    base::write_stderr(calling(F::Assume1) + shown +
                  ", which will never be a length-0 tuple and therefore cannot fail.\n");
   }
   if (!some_other) {
-    write_stderr(calling(F::Assume1) + shown + ", which will always be a length-0 tuple!\n");
+    base::write_stderr(calling(F::Assume1) + shown + ", which will always be a length-0 tuple!\n");
   }
   return message_arg_ok(args, info);
 }
@@ -65,11 +65,11 @@ bool can_take_assume_no_enum(const std::vector<VType>& args, const GlobalScriptI
   for (const auto& t : args[0].types) (is_enum(t) ? some_enum : some_other) = true;
   const std::string shown = args[0].to_string();
   if (!some_enum) {
-    write_stderr(calling(F::AssumeNoEnum) + shown +
+    base::write_stderr(calling(F::AssumeNoEnum) + shown +
                  ", which will never be an enum and therefore cannot fail.\n");
   }
   if (!some_other) {
-    write_stderr(calling(F::AssumeNoEnum) + shown + ", which will always be an enum!\n");
+    base::write_stderr(calling(F::AssumeNoEnum) + shown + ", which will always be an enum!\n");
   }
   return message_arg_ok(args, info);
 }
@@ -121,7 +121,7 @@ VData run_assume1(const std::vector<RStatement>& args, VariableTable& table, con
 }
 
 void assume1_failed(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  fatal_stop(assumption_failed(F::Assume1) + assumption_message(args, table, info));
+  base::fatal_stop(assumption_failed(F::Assume1) + assumption_message(args, table, info));
 }
 
 VData run_assume_no_enum(const std::vector<RStatement>& args, VariableTable& table,
@@ -129,7 +129,7 @@ VData run_assume_no_enum(const std::vector<RStatement>& args, VariableTable& tab
   VData v = eval_arg(args, 0, table, info, F::AssumeNoEnum);
   if (!v.is<VDataEnum::EnumVariant>()) return v;
   std::string found = v.to_string(info.get());
-  fatal_stop(assumption_failed(F::AssumeNoEnum) + "found " + found +
+  base::fatal_stop(assumption_failed(F::AssumeNoEnum) + "found " + found +
              " :: " + assumption_message(args, table, info));
 }
 
@@ -148,18 +148,18 @@ bool can_take_call(const std::vector<VType>& args) {
     for (const auto& sig : fn->signatures) {
       if (sig.args.size() != k) return false;
     }
-    write_stderr("Warn: Function inputs aren't type checked yet!)\n");
+    base::write_stderr("Warn: Function inputs aren't type checked yet!)\n");
   }
   return true;
 }
 
 VType returns_run(const std::vector<VType>& args, const GlobalScriptInfo& info) {
-  if (args.empty()) internal_error(run_or_thread() + " without arguments");
+  if (args.empty()) base::internal_error(run_or_thread() + " without arguments");
   const std::vector<VType> call_args(args.begin() + 1, args.end());
   VType out;
   for (const auto& alt : args[0].types) {
     const auto* fn = alt.as<VSingleType::Function>();
-    if (fn == nullptr) internal_error(run_or_thread() + " on a value that isn't a function");
+    if (fn == nullptr) base::internal_error(run_or_thread() + " on a value that isn't a function");
     // Every signature takes exactly as many arguments as the call passes
     // (the check made sure), so the shared rule of calls applies as it is.
     out |= applying_outputs(fn->signatures, call_args, info);
@@ -190,7 +190,7 @@ VData eval_function(const std::vector<RStatement>& args, VariableTable& table,
   }
   const RFunction& f = *fn->function;
   if (f.inputs.size() != args.size() - 1 || f.input_types.size() != f.inputs.size()) {
-    internal_error(std::string(name(who)) + " with an argument count other than the function's");
+    base::internal_error(std::string(name(who)) + " with an argument count other than the function's");
   }
   return v;
 }
@@ -202,13 +202,13 @@ const RFunction& function_in(const VData& v) { return *v.as<VDataEnum::Function>
 void check_argument(const VData& value, const VSingleType& single, const RFunction& f, size_t i,
                     const GSInfo& info, F who) {
   if (fits(VType(single), f.input_types[i], *info)) return;
-  fatal_stop(std::string(name(who)) + ": argument " + std::to_string(i + 1) + " (" +
+  base::fatal_stop(std::string(name(who)) + ": argument " + std::to_string(i + 1) + " (" +
              value.to_string(info.get()) + ", of type " + single.to_string(info.get()) +
              ") does not fit the parameter's type " + f.input_types[i].to_string(info.get()));
 }
 
 Cell& cell_at(VariableTable& table, uint64_t slot, F who) {
-  if (slot >= table.size()) internal_error(std::string(name(who)) + " parameter slot outside the table");
+  if (slot >= table.size()) base::internal_error(std::string(name(who)) + " parameter slot outside the table");
   return table[slot];
 }
 
@@ -216,7 +216,7 @@ Cell& cell_at(VariableTable& table, uint64_t slot, F who) {
 
 void pass_run_argument(const RFunction& f, size_t i, VData value, VariableTable& table,
                        const GSInfo& info) {
-  if (!fast::kShortcutRunners || fits_by_kind(value, f.input_types[i]) != true)
+  if (!base::fast::kShortcutRunners || fits_by_kind(value, f.input_types[i]) != true)
     check_argument(value, value.out_single(), f, i, info, F::Run);
   store_value(*cell_at(table, f.inputs[i], F::Run), value);
 }
@@ -303,13 +303,13 @@ bool can_take_functions(BuiltinFunction f, const std::vector<VType>& args,
       }
       return true;
     }
-    default: internal_error("not a function built-in");
+    default: base::internal_error("not a function built-in");
   }
 }
 
 VType returns_functions(BuiltinFunction f, const std::vector<VType>& args,
                         const GlobalScriptInfo& info) {
-  if (args.empty() && f != F::Run && f != F::Thread) internal_error("built-in type without arguments");
+  if (args.empty() && f != F::Run && f != F::Thread) base::internal_error("built-in type without arguments");
   switch (f) {
     case F::Assume1: return returns_assume1(args[0], info);
     case F::AssumeNoEnum: return returns_assume_no_enum(args[0]);
@@ -323,7 +323,7 @@ VType returns_functions(BuiltinFunction f, const std::vector<VType>& args,
     case F::Run: return returns_run(args, info);
     case F::Thread: return VType(VSingleType::Thread{returns_run(args, info)});
     case F::Await: return returns_await(args[0]);
-    default: internal_error("not a function built-in");
+    default: base::internal_error("not a function built-in");
   }
 }
 

@@ -10,7 +10,7 @@
 #include "script/builtins/builtins.h"
 #include "script/builtins/groups.h"
 #include "script/code_runnable.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 #include "script/global_info.h"
 #include "script/val_data.h"
 #include "script/val_type.h"

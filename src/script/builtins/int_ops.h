@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "script/builtins/builtins.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 #include "script/val_data.h"
 
 namespace script::builtins {
@@ -62,13 +62,13 @@ VData int_binary(int64_t a, int64_t b) {
   if constexpr (f == F::Sub) return VData::integer(wrap(bits(a) - bits(b)));
   if constexpr (f == F::Mul) return VData::integer(wrap(bits(a) * bits(b)));
   if constexpr (f == F::Div) {
-    if (b == 0) fatal_stop("attempt to divide by zero");
-    if (a == kMinInt && b == -1) fatal_stop("attempt to divide with overflow");
+    if (b == 0) base::fatal_stop("attempt to divide by zero");
+    if (a == kMinInt && b == -1) base::fatal_stop("attempt to divide with overflow");
     return VData::integer(a / b);
   }
   if constexpr (f == F::Mod) {
-    if (b == 0) fatal_stop("attempt to calculate the remainder with a divisor of zero");
-    if (a == kMinInt && b == -1) fatal_stop("attempt to calculate the remainder with overflow");
+    if (b == 0) base::fatal_stop("attempt to calculate the remainder with a divisor of zero");
+    if (a == kMinInt && b == -1) base::fatal_stop("attempt to calculate the remainder with overflow");
     return VData::integer(a % b);
   }
   if constexpr (f == F::Pow) return VData::integer(detail::int_pow(a, b));

@@ -8,7 +8,7 @@
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/code_runnable.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 namespace script::builtins {
 namespace {
@@ -96,7 +96,7 @@ VData run_insert(const std::vector<RStatement>& args, VariableTable& table, cons
   const size_t len = lock.value().as<VDataEnum::List>()->elements.size();
   const auto position = static_cast<uint64_t>(index);
   if (index < 0 || position > len) {
-    fatal_stop("insertion index (is " + std::to_string(position) + ") should be <= len (is " +
+    base::fatal_stop("insertion index (is " + std::to_string(position) + ") should be <= len (is " +
                std::to_string(len) + ")");
   }
   auto& elements = lock.value().mut<VDataEnum::List>()->elements;

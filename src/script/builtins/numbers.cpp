@@ -9,7 +9,7 @@
 #include "script/builtins/groups.h"
 #include "script/builtins/int_ops.h"
 #include "script/code_runnable.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 namespace script::builtins {
 namespace {

@@ -12,16 +12,16 @@
 #include <system_error>
 #include <thread>
 
-#include "script/fatal.h"
-#include "script/fd.h"
-#include "script/sandbox.h"
+#include "base/fatal.h"
+#include "base/fd.h"
+#include "base/sandbox.h"
 
 namespace script::builtins {
 namespace {
 
 // Why `path` cannot be used at all: the sandbox, or a NUL byte in it.
 std::optional<OsError> refused(const std::string& path) {
-  if constexpr (sandboxed()) return OsError{kSandboxError};
+  if constexpr (base::sandboxed()) return OsError{base::kSandboxError};
   if (path.find('\0') == std::string::npos) return std::nullopt;
   return OsError{"file name contained an unexpected NUL byte"};
 }
@@ -51,9 +51,9 @@ OsError os_error(int err) {
                  std::to_string(err) + ")"};
 }
 
-Result<std::string, OsError> read_file(const std::string& path) {
+base::Result<std::string, OsError> read_file(const std::string& path) {
   if (auto refusal = refused(path)) return *refusal;
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return os_error(errno);
   std::string content;
   char buffer[1 << 16];
@@ -76,9 +76,9 @@ std::optional<OsError> write_file(const std::string& path, std::string_view byte
     std::error_code ignored;
     std::filesystem::create_directories(parent, ignored);
   }
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return os_error(errno);
-  if (std::optional<int> err = write_all(fd.get(), bytes)) return os_error(*err);
+  if (std::optional<int> err = base::write_all(fd.get(), bytes)) return os_error(*err);
   // Some writes fail only when the descriptor closes.
   if (fd.reset() != 0 && errno != EINTR) return os_error(errno);
   return std::nullopt;
@@ -107,7 +107,7 @@ Pause pause_of_float(double seconds) {
 }
 
 void sleep_for(Pause pause) {
-  if constexpr (sandboxed()) return;
+  if constexpr (base::sandboxed()) return;
   // Pieces of a day: far within what one nanosleep holds on any platform.
   constexpr std::chrono::seconds kPiece = std::chrono::hours(24);
   while (pause.seconds > kPiece) {
@@ -118,7 +118,7 @@ void sleep_for(Pause pause) {
   std::this_thread::sleep_for(pause.nanoseconds);
 }
 
-Result<std::vector<std::string>, OsError> list_directory(const std::string& path) {
+base::Result<std::vector<std::string>, OsError> list_directory(const std::string& path) {
   if (auto refusal = refused(path)) return *refusal;
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return os_error(errno);
@@ -136,8 +136,8 @@ Result<std::vector<std::string>, OsError> list_directory(const std::string& path
 void end_with_exit_code(int code) {
   // The sandbox's process outlives the run: it stops the run, as a fatal
   // stop does there.
-  if constexpr (sandboxed()) fatal_stop("exit with code " + std::to_string(code));
-  end_process(code);
+  if constexpr (base::sandboxed()) base::fatal_stop("exit with code " + std::to_string(code));
+  base::end_process(code);
 }
 
 }  // namespace script::builtins

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/result.h"
+#include "base/result.h"
 
 namespace script::builtins {
 
@@ -21,14 +21,14 @@ struct OsError {
 OsError os_error(int err);
 
 // Files (os.cpp). Paths holding a NUL byte are refused; in the sandbox
-// (script/sandbox.h) every path is.
-Result<std::string, OsError> read_file(const std::string& path);
+// (base/sandbox.h) every path is.
+base::Result<std::string, OsError> read_file(const std::string& path);
 // Creates the missing directories of the path's parent first, never the
 // path itself (ignoring failures there: the write reports the problem), then
 // replaces the file's content.
 std::optional<OsError> write_file(const std::string& path, std::string_view bytes);
 // Entry names in the system's order, without "." and "..".
-Result<std::vector<std::string>, OsError> list_directory(const std::string& path);
+base::Result<std::vector<std::string>, OsError> list_directory(const std::string& path);
 
 // Sleeping (os.cpp). A pause in whole seconds and the nanoseconds beyond,
 // so that any int of seconds is held exactly.
@@ -58,7 +58,7 @@ struct ProgramResult {
   std::string out;
   std::string err;
 };
-Result<ProgramResult, OsError> run_program(const std::string& program,
+base::Result<ProgramResult, OsError> run_program(const std::string& program,
                                            const std::vector<std::string>& args);
 
 }  // namespace script::builtins

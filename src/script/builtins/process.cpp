@@ -11,19 +11,19 @@
 
 #include "libs/process.h"
 #include "script/builtins/os.h"
-#include "script/fd.h"
-#include "script/sandbox.h"
+#include "base/fd.h"
+#include "base/sandbox.h"
 
 namespace script::builtins {
 namespace {
 
 // Reads both pipes to their ends.
-int collect(UniqueFd& out_fd, UniqueFd& err_fd, std::string& out, std::string& err) {
+int collect(base::UniqueFd& out_fd, base::UniqueFd& err_fd, std::string& out, std::string& err) {
   char buffer[1 << 16];
   while (out_fd.valid() || err_fd.valid()) {
     pollfd fds[2];
     nfds_t count = 0;
-    UniqueFd* which[2];
+    base::UniqueFd* which[2];
     std::string* into[2];
     if (out_fd.valid()) {
       fds[count] = {out_fd.get(), POLLIN, 0};
@@ -66,9 +66,9 @@ int wait_for(pid_t pid, int& status) {
 
 }  // namespace
 
-Result<ProgramResult, OsError> run_program(const std::string& program,
+base::Result<ProgramResult, OsError> run_program(const std::string& program,
                                            const std::vector<std::string>& args) {
-  if constexpr (sandboxed()) return OsError{kSandboxError};
+  if constexpr (base::sandboxed()) return OsError{base::kSandboxError};
   if (program.find('\0') != std::string::npos) return OsError{"nul byte found in provided data"};
   for (const auto& a : args) {
     if (a.find('\0') != std::string::npos) return OsError{"nul byte found in provided data"};

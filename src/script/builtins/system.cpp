@@ -9,9 +9,9 @@
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/builtins/os.h"
-#include "script/utf8.h"
+#include "base/utf8.h"
 #include "script/code_runnable.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 namespace script::builtins {
 namespace {
@@ -56,7 +56,7 @@ VData run_exit(const std::vector<RStatement>& args, VariableTable& table, const 
 VData run_fs_list(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   std::string dir = eval_string(args, 0, table, info, F::FsList);
   if (args.size() > 1) {
-    write_stderr("NOT YET IMPLEMENTED (TODO!): " + std::string(name(F::FsList)) +
+    base::write_stderr("NOT YET IMPLEMENTED (TODO!): " + std::string(name(F::FsList)) +
                  " advanced filters\n");
   }
   auto listed = list_directory(dir);
@@ -64,7 +64,7 @@ VData run_fs_list(const std::vector<RStatement>& args, VariableTable& table, con
   if (dir.empty() || dir.back() != '/') dir += '/';
   std::vector<VData> paths;
   for (const auto& name : *listed) {
-    paths.push_back(VData::string(decode_utf8_lossy(dir + name)));
+    paths.push_back(VData::string(base::decode_utf8_lossy(dir + name)));
   }
   return VData::list(string_type(), std::move(paths));
 }
@@ -90,11 +90,11 @@ VData run_bytes_to_string(const std::vector<RStatement>& args, VariableTable& ta
   VData data = eval_arg(args, 0, table, info, F::BytesToString);
   auto bytes = vdata_to_bytes(list_elements(data, F::BytesToString));
   if (!bytes) wrong_kind(F::BytesToString, "with a byte that isn't an int");
-  auto error = first_utf8_error(*bytes);
+  auto error = base::first_utf8_error(*bytes);
   if (!error) return VData::string(std::move(*bytes));
   std::vector<VData> pair;
-  pair.push_back(VData::string(decode_utf8_lossy(*bytes)));
-  pair.push_back(VData::string(utf8_error_text(*error)));
+  pair.push_back(VData::string(base::decode_utf8_lossy(*bytes)));
+  pair.push_back(VData::string(base::utf8_error_text(*error)));
   return VData::enum_variant(0, VData::tuple(std::move(pair)));
 }
 
@@ -122,8 +122,8 @@ VData command(const std::vector<RStatement>& args, VariableTable& table, const G
     fields.push_back(bytes_to_vdata(result.out));
     fields.push_back(bytes_to_vdata(result.err));
   } else {
-    fields.push_back(VData::string(decode_utf8_lossy(result.out)));
-    fields.push_back(VData::string(decode_utf8_lossy(result.err)));
+    fields.push_back(VData::string(base::decode_utf8_lossy(result.out)));
+    fields.push_back(VData::string(base::decode_utf8_lossy(result.err)));
   }
   return VData::tuple(std::move(fields));
 }
@@ -152,7 +152,7 @@ bool can_take_system(BuiltinFunction f, const std::vector<VType>& args,
     case F::RunCommandGetBytes:
       return (args.size() == 1 || args.size() == 2) && fits_at(0, string_type()) &&
              (args.size() == 1 || fits_at(1, list_of(string_type())));
-    default: internal_error("not a system built-in");
+    default: base::internal_error("not a system built-in");
   }
 }
 
@@ -168,7 +168,7 @@ VType returns_system(BuiltinFunction f, const std::vector<VType>&, const GlobalS
     case F::StringToBytes: return bytes_type();
     case F::RunCommand: return run_command_type(string_type());
     case F::RunCommandGetBytes: return run_command_type(bytes_type());
-    default: internal_error("not a system built-in");
+    default: base::internal_error("not a system built-in");
   }
 }
 

@@ -11,9 +11,9 @@
 
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
-#include "script/utf8.h"
+#include "base/utf8.h"
 #include "script/code_runnable.h"
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 namespace script::builtins {
 namespace {
@@ -35,17 +35,17 @@ bool all_fit(const std::vector<VType>& args, const VType& t, const GlobalScriptI
 
 std::string substring(std::string_view text, int64_t start, std::optional<int64_t> end) {
   const uint64_t first = start < 0 ? 0 : static_cast<uint64_t>(start);
-  const size_t begin = advance_chars(text, 0, first);
+  const size_t begin = base::advance_chars(text, 0, first);
   if (!end) return std::string(text.substr(begin));
   size_t stop = 0;
   if (*end >= 0) {
     const auto last = static_cast<uint64_t>(*end);
     if (last <= first) return std::string();
-    stop = advance_chars(text, begin, last - first);
+    stop = base::advance_chars(text, begin, last - first);
   } else {
     // A negative end is a length, not a position from the end.
     const uint64_t length = 0 - static_cast<uint64_t>(*end);
-    stop = advance_chars(text, begin, length);
+    stop = base::advance_chars(text, begin, length);
   }
   return std::string(text.substr(begin, stop - begin));
 }
@@ -56,7 +56,7 @@ VData index_of(std::string_view hay, std::string_view needle) {
   if (hay.empty()) return VData::empty_tuple();
   const size_t at = hay.find(needle);
   if (at == std::string_view::npos) return VData::empty_tuple();
-  return VData::integer(static_cast<int64_t>(char_count(hay.substr(0, at))));
+  return VData::integer(static_cast<int64_t>(base::char_count(hay.substr(0, at))));
 }
 
 const std::string& text_in(const VData& v) {
@@ -110,7 +110,7 @@ std::vector<std::string> all_matches(const RE2& re, std::string_view text) {
     if (start == end) {
       if (last_end != end) found.emplace_back();
       if (start == text.size()) break;
-      pos = advance_chars(text, start, 1);
+      pos = base::advance_chars(text, start, 1);
     } else {
       found.emplace_back(m.data(), m.size());
       pos = end;
@@ -205,7 +205,7 @@ VData run_ends_with(const std::vector<RStatement>& args, VariableTable& table, c
 
 VData run_trim(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   expect_args(F::Trim, args, 1);
-  return VData::string(std::string(trim_white_space(eval_string(args, 0, table, info, F::Trim))));
+  return VData::string(std::string(base::trim_white_space(eval_string(args, 0, table, info, F::Trim))));
 }
 
 }  // namespace script::builtins

@@ -8,16 +8,16 @@
 #include "libs/lib.h"
 #include "script/code_runnable.h"
 #include "script/code_runnable/runners.h"
-#include "script/fast_paths.h"
-#include "script/fatal.h"
-#include "script/overload.h"
-#include "script/stack_guard.h"
-#include "script/step_bound.h"
-#include "script/utf8.h"
+#include "base/fast_paths.h"
+#include "base/fatal.h"
+#include "base/overload.h"
+#include "base/stack_guard.h"
+#include "base/step_bound.h"
+#include "base/utf8.h"
 
 namespace script {
 
-void slot_outside_table() { internal_error("variable slot outside the table"); }
+void slot_outside_table() { base::internal_error("variable slot outside the table"); }
 
 namespace interpreter {
 namespace {
@@ -38,7 +38,7 @@ namespace {
 // here, without a call of its own.
 [[gnu::always_inline]] inline VData run_part(const RStatement& s, VariableTable& table,
                                              const GSInfo& info) {
-  if (fast::kFoldConstants && s.runner() == &yielding<run_block_op>)
+  if (base::fast::kFoldConstants && s.runner() == &yielding<run_block_op>)
     return run_block(payload<E::Block>(*s.statement).block, table, info);
   return s.run(table, info);
 }
@@ -48,15 +48,15 @@ namespace {
 // each loop pass, is a step of the run.
 [[gnu::always_inline]] inline VData run_body(const RBlock& body, VariableTable& table,
                                              const GSInfo& info) {
-  check_stack();
-  count_step();
+  base::check_stack();
+  base::count_step();
   return run_block(body, table, info);
 }
 
 [[gnu::always_inline]] inline VData run_call(const E::FunctionCall& x, VariableTable& table,
                                              const GSInfo& info) {
   const RFunction& f = *x.function;
-  if (x.args.size() < f.inputs.size()) internal_error("call with fewer arguments than parameters");
+  if (x.args.size() < f.inputs.size()) base::internal_error("call with fewer arguments than parameters");
   // Argument i is stored before argument i + 1 runs.
   for (size_t i = 0; i < f.inputs.size(); i++) {
     VData arg = x.args[i].run(table, info);
@@ -70,7 +70,7 @@ VData run_lib_call(const E::LibFunctionCall& x, VariableTable& table, const GSIn
   args.reserve(x.args.size());
   for (const auto& a : x.args) args.push_back(a.run(table, info));
   if (x.lib >= info->libs.size() || !info->libs[x.lib]) {
-    internal_error("library index outside the script's libraries");
+    base::internal_error("library index outside the script's libraries");
   }
   return info->libs[x.lib]->call(x.function, args);
 }
@@ -86,7 +86,7 @@ VData run_lib_call(const E::LibFunctionCall& x, VariableTable& table, const GSIn
 class LoopTable {
  public:
   LoopTable(VariableTable& table, uint64_t slot) : slot_(slot), callers_(cell_at(table, slot)) {
-    if constexpr (fast::kLoopCell) {
+    if constexpr (base::fast::kLoopCell) {
       table_ = &table;
     } else {
       copy_ = table;
@@ -94,7 +94,7 @@ class LoopTable {
     }
   }
   ~LoopTable() {
-    if constexpr (fast::kLoopCell) (*table_)[slot_] = std::move(callers_);
+    if constexpr (base::fast::kLoopCell) (*table_)[slot_] = std::move(callers_);
   }
   LoopTable(const LoopTable&) = delete;
   LoopTable& operator=(const LoopTable&) = delete;
@@ -106,7 +106,7 @@ class LoopTable {
   // two apart; the caller's cell is always held by the caller too.
   void set(VData item) {
     Cell& cell = (*table_)[slot_];
-    if (fast::kLoopCell && cell.use_count() == 1) {
+    if (base::fast::kLoopCell && cell.use_count() == 1) {
       cell->value.swap(item);
     } else {
       cell = make_cell(std::move(item), callers_->main_only);
@@ -117,7 +117,7 @@ class LoopTable {
   // written over when nothing else holds it or its cell.
   void set_text(std::string_view piece) {
     Cell& cell = (*table_)[slot_];
-    if (fast::kLoopCell && cell.use_count() == 1 && cell->value.is<VDataEnum::String>() &&
+    if (base::fast::kLoopCell && cell.use_count() == 1 && cell->value.is<VDataEnum::String>() &&
         cell->value.unshared()) {
       cell->value.mut<VDataEnum::String>()->text.assign(piece);
       return;
@@ -136,7 +136,7 @@ class LoopTable {
 // the body's value matched and ends the loop (its result in `result`).
 [[gnu::always_inline]] inline bool for_body(const E::For& x, LoopTable& loop, const GSInfo& info,
                                             VData& result) {
-  count_step();
+  base::count_step();
   VData value = run_part(x.body, loop.table(), info);
   if (value.is_empty_tuple()) return false;  // the usual value of a body: no match
   auto m = VDataEnum::matches(std::move(value));
@@ -162,7 +162,7 @@ VData run_for(const E::For& x, VariableTable& table, const GSInfo& info) {
   } else if (auto* s = container.as<VDataEnum::String>()) {
     const std::string& text = s->text;
     for (size_t i = 0; i < text.size();) {
-      size_t len = char_len(text, i);
+      size_t len = base::char_len(text, i);
       loop.set_text(std::string_view(text).substr(i, len));
       if (for_body(x, loop, info, result)) return result;
       i += len;
@@ -194,7 +194,7 @@ VData run_switch(const E::Switch& x, VariableTable& table, const GSInfo& info) {
   std::optional<VType> type;
   for (const auto& [case_type, action] : x.cases) {
     std::optional<bool> fits;
-    if constexpr (fast::kShortcutRunners) fits = fits_by_kind(value, case_type);
+    if constexpr (base::fast::kShortcutRunners) fits = fits_by_kind(value, case_type);
     if (!fits) {
       if (!type) type.emplace(value.out_single());
       fits = type->fits_in(case_type, *info).empty();
@@ -239,7 +239,7 @@ VData run_match(const E::Match& x, VariableTable& table, const GSInfo& info) {
     return test(*condition.statement, table, info);
   VData c = condition.run(table, info);
   auto* b = c.as<VDataEnum::Bool>();
-  if (!b) unassigned_stop("if condition is not a bool");
+  if (!b) base::unassigned_stop("if condition is not a bool");
   return b->value;
 }
 
@@ -330,7 +330,7 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
                                              const GSInfo& info) {
   const auto& x = payload<E::Loop>(op);
   while (true) {
-    count_step();
+    base::count_step();
     VData value = run_part(x.body, table, info);
     if (value.is_empty_tuple()) continue;
     if (auto m = VDataEnum::matches(std::move(value))) return std::move(*m);
@@ -357,7 +357,7 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
 VData run_index(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::IndexFixed>(op);
   auto element = x.statement.run(table, info).get(x.index);
-  if (!element) unassigned_stop("fixed index " + std::to_string(x.index) + " has no element");
+  if (!element) base::unassigned_stop("fixed index " + std::to_string(x.index) + " has no element");
   return std::move(*element);
 }
 
@@ -388,7 +388,7 @@ void store_through(VariableTable& table, uint64_t slot, uint64_t derefs, VData v
     {
       CellLock lock(*cell);
       auto* ref = lock.value().as<VDataEnum::Reference>();
-      if (!ref) unassigned_stop("cannot assign through a dereference: the value is no reference");
+      if (!ref) base::unassigned_stop("cannot assign through a dereference: the value is no reference");
       next = Cell::share(ref);
     }
     cell = std::move(next);
@@ -401,11 +401,11 @@ void store_through(VariableTable& table, uint64_t slot, uint64_t derefs, VData v
 using namespace interpreter;
 
 VData RStatementEnum::unfinished(const RStatementEnum&, VariableTable&, const GSInfo&) {
-  internal_error("a statement ran before it was compiled");
+  base::internal_error("a statement ran before it was compiled");
 }
 
 const RStatementEnum::Runners* RStatementEnum::runners_for(const RStatementEnum& op) {
-  return op.visit(Overload{
+  return op.visit(base::Overload{
       [](const Value&) { return runners_of<run_value>(); },
       [](const Tuple&) { return runners_of<run_tuple>(); },
       [](const List&) { return runners_of<run_list_op>(); },
@@ -435,7 +435,7 @@ RStatement::Runner RStatement::assigning_runner(const RStatement& s) {
 }
 
 VData RStatement::unfinished(const RStatement&, VariableTable&, const GSInfo&) {
-  internal_error("a statement ran before it was compiled");
+  base::internal_error("a statement ran before it was compiled");
 }
 
 VData RBlock::run(VariableTable& table, const GSInfo& info) const {

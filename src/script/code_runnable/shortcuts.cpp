@@ -7,8 +7,8 @@
 
 #include "script/builtins/int_ops.h"
 #include "script/code_runnable/runners.h"
-#include "script/fast_paths.h"
-#include "script/fatal.h"
+#include "base/fast_paths.h"
+#include "base/fatal.h"
 
 namespace script::interpreter {
 namespace {
@@ -30,7 +30,7 @@ constexpr const E::Runners* kBuiltinRunners[] = {
 // The built-in's own run function, for any call.
 const E::Runners* general_builtin_runners(const E::BuiltinFunctionCall& x) {
   auto id = static_cast<size_t>(x.builtin);
-  if (id >= std::size(kBuiltinRunners)) internal_error("built-in id out of range");
+  if (id >= std::size(kBuiltinRunners)) base::internal_error("built-in id out of range");
   return kBuiltinRunners[id];
 }
 
@@ -222,10 +222,10 @@ constexpr bool is_comparison(BuiltinFunction f) {
 
 // The call's value from its two operands: a VData, or for a comparison
 // that an `if` tests, a bool.
-template <BuiltinFunction f, typename Result>
-[[gnu::always_inline]] inline Result finish(const E::BuiltinFunctionCall& x, const VData& left,
+template <BuiltinFunction f, typename Out>
+[[gnu::always_inline]] inline Out finish(const E::BuiltinFunctionCall& x, const VData& left,
                                             const VData& right) {
-  if constexpr (std::is_same_v<Result, bool>) {
+  if constexpr (std::is_same_v<Out, bool>) {
     const auto* l = left.as<VDataEnum::Int>();
     const auto* r = right.as<VDataEnum::Int>();
     if (l && r) return builtins::int_binary<f>(l->value, r->value).template as<VDataEnum::Bool>()->value;
@@ -239,41 +239,41 @@ template <BuiltinFunction f, typename Result>
 // The general way: each operand where it stands or copied, or run. The
 // right argument runs after the left is taken: when it could write, the
 // left is copied first.
-template <BuiltinFunction f, Kind a, Kind b, typename Result>
-[[gnu::noinline]] Result binary_by_copies(const E::BuiltinFunctionCall& x, VariableTable& table,
+template <BuiltinFunction f, Kind a, Kind b, typename Out>
+[[gnu::noinline]] Out binary_by_copies(const E::BuiltinFunctionCall& x, VariableTable& table,
                                           const GSInfo& info) {
   VData keep_left;
   VData keep_right;
   const bool right_may_write = !is_leaf(b) && !x.args[1].pure();
   const VData& left = operand<a>((*x.fused)[0], x.args[0], table, info, keep_left, right_may_write);
   const VData& right = operand<b>((*x.fused)[1], x.args[1], table, info, keep_right, false);
-  return finish<f, Result>(x, left, right);
+  return finish<f, Out>(x, left, right);
 }
 
 // Both operands where they stand when they are at hand (nothing runs
 // between taking them), or the left where it stands and a right that only
 // computes run after it; the general way otherwise.
-template <BuiltinFunction f, Kind a, Kind b, typename Result>
-[[gnu::always_inline]] inline Result binary(const E& op, VariableTable& table, const GSInfo& info) {
+template <BuiltinFunction f, Kind a, Kind b, typename Out>
+[[gnu::always_inline]] inline Out binary(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
   if constexpr (a != Kind::Run) {
     if (const VData* left = in_place<a>((*x.fused)[0], table)) {
       if constexpr (b != Kind::Run) {
         if (const VData* right = in_place<b>((*x.fused)[1], table))
-          return finish<f, Result>(x, *left, *right);
+          return finish<f, Out>(x, *left, *right);
       } else if (x.args[1].pure()) {
         const VData right = x.args[1].run(table, info);
-        return finish<f, Result>(x, *left, right);
+        return finish<f, Out>(x, *left, right);
       }
     }
   } else if constexpr (b != Kind::Run) {
     const VData left = x.args[0].run(table, info);
     if (const VData* right = in_place<b>((*x.fused)[1], table))
-      return finish<f, Result>(x, left, *right);
+      return finish<f, Out>(x, left, *right);
     VData keep;
-    return finish<f, Result>(x, left, operand<b>((*x.fused)[1], x.args[1], table, info, keep, false));
+    return finish<f, Out>(x, left, operand<b>((*x.fused)[1], x.args[1], table, info, keep, false));
   }
-  return binary_by_copies<f, a, b, Result>(x, table, info);
+  return binary_by_copies<f, a, b, Out>(x, table, info);
 }
 
 template <BuiltinFunction f, Kind a, Kind b>
@@ -340,7 +340,7 @@ const E::Runners* binary_runners(BuiltinFunction f, Kind a, Kind b) {
     case F::Lt: return binary_runners<F::Lt>(a, b);
     case F::Gtoe: return binary_runners<F::Gtoe>(a, b);
     case F::Ltoe: return binary_runners<F::Ltoe>(a, b);
-    default: internal_error("not an arithmetic or comparison built-in");
+    default: base::internal_error("not an arithmetic or comparison built-in");
   }
 }
 
@@ -486,7 +486,7 @@ bool takes_an_optional_apart(const E::BuiltinFunctionCall& x) {
 }  // namespace
 
 void fuse(E::BuiltinFunctionCall& x) {
-  if (!fast::kShortcutRunners || x.args.empty()) return;
+  if (!base::fast::kShortcutRunners || x.args.empty()) return;
   std::array<Arg, 2> args;
   for (size_t i = 0; i < args.size() && i < x.args.size(); i++) args[i] = fused_arg(x.args[i]);
   // assume1 takes the element of a list apart where it stands.
@@ -650,13 +650,13 @@ VData run_index_of_read(const E& op, VariableTable& table, const GSInfo& info) {
 }  // namespace
 
 const E::Runners* index_runners(const E::IndexFixed& x) {
-  if (fast::kShortcutRunners && plain_read(x.statement)) return runners_of<run_index_of_read>();
+  if (base::fast::kShortcutRunners && plain_read(x.statement)) return runners_of<run_index_of_read>();
   return runners_of<run_index>();
 }
 
 RStatement::Runner assigning_shortcut(const RStatement& s) {
-  if (fast::kAppendInPlace && is_append_to_itself(s)) return run_append;
-  if (fast::kAppendInPlace) {
+  if (base::fast::kAppendInPlace && is_append_to_itself(s)) return run_append;
+  if (base::fast::kAppendInPlace) {
     if (RStatement::Runner update = update_runner(s)) return update;
   }
   if (s.statement->runners() == runners_of<run_get_of_read>() && s.output_to->second == 0)

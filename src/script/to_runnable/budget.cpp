@@ -20,7 +20,7 @@ ToRunnableError too_large(const GlobalScriptInfo& info) {
   using E = ToRunnableError::CompileTooLarge;
   E e;
   e.cause = work_done > kPlainCompiles * first_work ? E::Cause::Definitions : E::Cause::Statements;
-  e.limit = info.var_count > kMaxVariableSlots ? E::Limit::Variables : E::Limit::Work;
+  e.limit = info.var_count > base::kMaxVariableSlots ? E::Limit::Variables : E::Limit::Work;
   return ToRunnableError{e};
 }
 
@@ -35,7 +35,7 @@ void reset_budget() {
 Error spend(const GlobalScriptInfo& info, uint64_t units) {
   work_done += units;
   if (repeats_open == 0) first_work += units;
-  if (work_done <= kMaxCompileWork && info.var_count <= kMaxVariableSlots) return std::nullopt;
+  if (work_done <= base::kMaxCompileWork && info.var_count <= base::kMaxVariableSlots) return std::nullopt;
   return too_large(info);
 }
 

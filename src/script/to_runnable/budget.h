@@ -7,14 +7,14 @@
 
 #include <cstdint>
 
-#include "script/limits.h"
+#include "base/limits.h"
 #include "script/global_info.h"
 #include "script/to_runnable.h"
 
 namespace script::to_runnable {
 
-using script::kMaxCompileWork;  // script/limits.h
-using script::kMaxVariableSlots;
+using base::kMaxCompileWork;  // base/limits.h
+using base::kMaxVariableSlots;
 
 // Starts counting for a new compile on this thread.
 void reset_budget();

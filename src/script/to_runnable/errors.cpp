@@ -1,7 +1,7 @@
 // Compile-error messages and turning numbers inside types back into names.
 #include <string>
 
-#include "script/overload.h"
+#include "base/overload.h"
 #include "script/to_runnable/compile.h"
 #include "script/to_runnable/budget.h"
 
@@ -22,7 +22,7 @@ void ToRunnableError::fmtgs(std::string& out, const GlobalScriptInfo* info) cons
   using E = ToRunnableError;
   auto type = [&](const VType& t) { t.fmtgs(out, info); };
   std::visit(
-      Overload{
+      base::Overload{
           [&](const E::MainFunctionWrongInput&) {
             out += "Main function had the wrong input. This is a bug and should never happen.";
           },

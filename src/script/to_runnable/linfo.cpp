@@ -1,6 +1,6 @@
 // The compile-time scope with its undo log: a nested part of the scope
 // costs what is changed inside it, not what the scope holds.
-#include "script/fatal.h"
+#include "base/fatal.h"
 #include "script/to_runnable/compile.h"
 
 namespace script::to_runnable {
@@ -32,7 +32,7 @@ void LInfo::set_fn(const std::string& name, std::shared_ptr<RFunction> f) {
 
 void LInfo::set_type(const std::string& name, VType t) {
   const Var* v = var(name);
-  if (!v) internal_error("changing the type of a variable that is not in scope");
+  if (!v) base::internal_error("changing the type of a variable that is not in scope");
   set_var(name, {v->first, std::move(t)});
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "script/fatal.h"
+#include "base/fatal.h"
 #include "script/to_runnable/compile.h"
 #include "script/to_runnable/budget.h"
 
@@ -209,7 +209,7 @@ Compiled to_runnable(SFunction main, GlobalScriptInfo info) {
     return fail(ToRunnableError{ToRunnableError::MainFunctionWrongInput{}});
   }
   if (!(main.inputs[0].second == VType(VSingleType::List{VType(VSingleType::String{})}))) {
-    internal_error("main input args is not a list of strings");
+    base::internal_error("main input args is not a list of strings");
   }
   RFunction compiled;
   reset_budget();

@@ -1,8 +1,8 @@
 // Compiling one statement: its kind into an operation, then its annotation
 // and its assignment. Every static check of the language happens here.
 #include "libs/lib.h"
-#include "script/fatal.h"
-#include "script/overload.h"
+#include "base/fatal.h"
+#include "base/overload.h"
 #include "script/to_runnable/compile.h"
 #include "script/to_runnable/budget.h"
 
@@ -15,7 +15,7 @@ using R = RStatementEnum;
 using Err = ToRunnableError;
 
 // The operation being built, or the first error.
-using Op = Result<R, Err>;
+using Op = base::Result<R, Err>;
 
 template <typename T>
 Op op(T operation) {
@@ -44,7 +44,7 @@ std::vector<VType> outs(const std::vector<RStatement>& rs, const GlobalScriptInf
 }
 
 void warn_shadowing(const std::string& name, const VType& assigned, const VType& original) {
-  write_stderr("Warn: shadowing variable " + name + " because statement's output type " +
+  base::write_stderr("Warn: shadowing variable " + name + " because statement's output type " +
                assigned.to_string() + " does not fit in the original variable's " +
                original.to_string() +
                ". This might become an error in the future, or it might stop shadowing the "
@@ -79,7 +79,7 @@ Op call(const S::FunctionCall& x, GlobalScriptInfo& info, LInfo& scope) {
   if (auto it = info.lib_fns.find(x.name); it != info.lib_fns.end()) {
     auto [lib, fn] = it->second;
     if (lib >= info.libs.size() || !info.libs[lib] || fn >= info.libs[lib]->functions().size()) {
-      internal_error("library function registered without its library");
+      base::internal_error("library function registered without its library");
     }
     const libs::LibFunction& f = info.libs[lib]->functions()[fn];
     if (args.size() != f.args.size()) {
@@ -227,7 +227,7 @@ Op switch_(const S::Switch& x, GlobalScriptInfo& info, LInfo& scope) {
 
 // The success type of a match condition's type, or the error for a tuple
 // of two or more positions; `can_fail` tells whether it can fail.
-Result<VType, Err> match_success(const VType& cond, bool& can_fail) {
+base::Result<VType, Err> match_success(const VType& cond, bool& can_fail) {
   VType success;
   can_fail = false;
   for (const auto& alt : cond.types) {
@@ -266,17 +266,17 @@ Op match_(const S::Match& x, GlobalScriptInfo& info, LInfo& scope) {
     if (!success.ok()) return std::move(success).error();
     VType& ok = *success;
     if (!can_fail) {
-      write_stderr("WARN: Irrefutable match condition with return type " + cond.to_string() + "\n");
+      base::write_stderr("WARN: Irrefutable match condition with return type " + cond.to_string() + "\n");
     }
     if (ok.types.empty()) {
-      write_stderr("WARN: Match condition with return type " + cond.to_string() +
+      base::write_stderr("WARN: Match condition with return type " + cond.to_string() +
                    " never returns a match and will be ignored entirely. Note: this also skips "
                    "type-checking for the action part of this match arm because the success type "
                    "is not known.\n");
       continue;
     }
     const LInfo::Var* now = scope.var(x.var);  // a condition may have shadowed it
-    if (!now) internal_error("matched variable left the scope");
+    if (!now) base::internal_error("matched variable left the scope");
     LInfo::Var before = *now;
     scope.set_type(x.var, std::move(ok));
     RStatement a;
@@ -293,7 +293,7 @@ Op match_(const S::Match& x, GlobalScriptInfo& info, LInfo& scope) {
 
 Op kind(const SStatementEnum& s, GlobalScriptInfo& info, LInfo& scope) {
   return std::visit(
-      Overload{
+      base::Overload{
           [&](const S::Value& x) { return op(R::Value{x.value.clone()}); },
           [&](const S::Macro& x) {
             return op(R::Value{std::get<Macro::StaticVelk>(x.macro.v).value.clone()});

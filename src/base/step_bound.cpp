@@ -1,13 +1,13 @@
-#include "script/step_bound.h"
+#include "base/step_bound.h"
 
 #ifdef VELK_FUZZ_BUILD
 
 #include <chrono>
 #include <thread>
 
-#include "script/fatal.h"
+#include "base/fatal.h"
 
-namespace script {
+namespace base {
 
 void detail::step_bound_reached() {
   if (thread_step_run != step_run.load(std::memory_order_relaxed))
@@ -31,6 +31,6 @@ void end_bounded_run() {
     std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 
-}  // namespace script
+}  // namespace base
 
 #endif

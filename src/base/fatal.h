@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace script {
+namespace base {
 
 inline constexpr int kFatalExitStatus = 101;
 
@@ -51,4 +51,4 @@ void write_stderr(std::string_view text);
 // still run never see globals destroyed under them.
 [[noreturn]] void end_process(int status);
 
-}  // namespace script
+}  // namespace base

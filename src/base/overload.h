@@ -1,7 +1,7 @@
 // Builds one visitor for std::visit from several lambdas.
 #pragma once
 
-namespace script {
+namespace base {
 
 template <class... F>
 struct Overload : F... {
@@ -10,4 +10,4 @@ struct Overload : F... {
 template <class... F>
 Overload(F...) -> Overload<F...>;
 
-}  // namespace script
+}  // namespace base

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace script {
+namespace base {
 
 template <typename T>
 class OptionalBox {
@@ -65,4 +65,4 @@ class OptionalBox {
   std::unique_ptr<T> ptr_;
 };
 
-}  // namespace script
+}  // namespace base

@@ -1,10 +1,10 @@
-#include "script/fd.h"
+#include "base/fd.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace script {
+namespace base {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
@@ -31,4 +31,4 @@ std::optional<int> write_all(int fd, std::string_view bytes) {
   return std::nullopt;
 }
 
-}  // namespace script
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "script/stack_guard.h"
+#include "base/stack_guard.h"
 
 #include <pthread.h>
 #include <sys/auxv.h>
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "script/fatal.h"
+#include "base/fatal.h"
 
-namespace script {
+namespace base {
 
 namespace {
 
@@ -74,4 +74,4 @@ void note_main_stack() {
   detail::stack_limit = limit_for(low, here - low);
 }
 
-}  // namespace script
+}  // namespace base

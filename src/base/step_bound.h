@@ -17,7 +17,7 @@
 #include <atomic>
 #endif
 
-namespace script {
+namespace base {
 
 #ifdef VELK_FUZZ_BUILD
 
@@ -86,4 +86,4 @@ class StepRunShare {
 
 #endif
 
-}  // namespace script
+}  // namespace base

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace script {
+namespace base {
 
 // Owns one file descriptor, or none (-1), and closes it when it lets go.
 class UniqueFd {
@@ -39,4 +39,4 @@ class UniqueFd {
 // stays written.
 [[nodiscard]] std::optional<int> write_all(int fd, std::string_view bytes);
 
-}  // namespace script
+}  // namespace base

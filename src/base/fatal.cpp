@@ -1,4 +1,4 @@
-#include "script/fatal.h"
+#include "base/fatal.h"
 
 #include <unistd.h>
 
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "script/fd.h"
+#include "base/fd.h"
 
-namespace script {
+namespace base {
 namespace {
 thread_local bool script_thread = false;
 std::mutex stderr_mutex;
@@ -77,4 +77,4 @@ void unassigned_internal_error(std::string_view what) {
   internal_error(with_unassigned_hint(what));
 }
 
-}  // namespace script
+}  // namespace base

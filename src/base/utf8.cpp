@@ -1,10 +1,10 @@
-#include "script/utf8.h"
+#include "base/utf8.h"
 
 #include <utf8proc.h>
 
 #include <cstdint>
 
-namespace script {
+namespace base {
 namespace {
 
 // One step of decoding at `at`: a valid sequence's length, or the length of
@@ -117,4 +117,4 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace script
+}  // namespace base

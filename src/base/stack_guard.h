@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace script {
+namespace base {
 
 namespace detail {
 // The lowest frame address this thread may reach; 1 when unknown (no
@@ -32,4 +32,4 @@ void check_stack_slowly(uintptr_t here);
 // their first check.
 void note_main_stack();
 
-}  // namespace script
+}  // namespace base

@@ -9,9 +9,9 @@
 #include <utility>
 #include <variant>
 
-#include "script/fatal.h"
+#include "base/fatal.h"
 
-namespace script {
+namespace base {
 
 template <typename T, typename E>
 class [[nodiscard]] Result {
@@ -59,4 +59,4 @@ class [[nodiscard]] Result {
   std::variant<T, E> v_;
 };
 
-}  // namespace script
+}  // namespace base

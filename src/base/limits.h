@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace script {
+namespace base {
 
 // ---- Source text (the parser) ----
 
@@ -57,4 +57,4 @@ inline constexpr int kMaxAnswerDepth = 1023;
 // array of more elements, cannot be written.
 inline constexpr uint64_t kMaxMsgpackLength = UINT32_MAX;
 
-}  // namespace script
+}  // namespace base

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace script {
+namespace base {
 
 struct Utf8Error {
   size_t valid_up_to = 0;             // length of the valid beginning
@@ -78,4 +78,4 @@ bool is_white_space(char32_t c);
 // `text` (valid UTF-8) without the white space at both ends.
 std::string_view trim_white_space(std::string_view text);
 
-}  // namespace script
+}  // namespace base

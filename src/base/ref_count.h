@@ -13,9 +13,9 @@
 #include <memory>
 #include <utility>
 
-#include "script/fast_paths.h"
+#include "base/fast_paths.h"
 
-namespace script {
+namespace base {
 
 // Whether threads other than the main one may touch values and cells now:
 // the script threads that have started and not yet made their last act.
@@ -112,4 +112,4 @@ class RefPtr {
   T* p_ = nullptr;
 };
 
-}  // namespace script
+}  // namespace base

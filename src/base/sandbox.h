@@ -6,7 +6,7 @@
 // run instead of the process, and no library or included script is found.
 #pragma once
 
-namespace script {
+namespace base {
 
 constexpr bool sandboxed() {
 #ifdef VELK_FUZZ_BUILD
@@ -19,4 +19,4 @@ constexpr bool sandboxed() {
 // The error text of every file and program built-in in the sandbox.
 inline constexpr const char* kSandboxError = "not available in this build";
 
-}  // namespace script
+}  // namespace base

@@ -5,7 +5,7 @@
 // fast path asks its constant here in one place only.
 #pragma once
 
-namespace script::fast {
+namespace base::fast {
 
 #ifdef VELK_NO_FAST_PATHS
 inline constexpr bool kOn = false;
@@ -33,4 +33,4 @@ inline constexpr bool kFoldConstants = kOn;
 // updated plainly, and values are read where they stand.
 inline constexpr bool kLockFree = kOn;
 
-}  // namespace script::fast
+}  // namespace base::fast
