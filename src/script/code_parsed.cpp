@@ -20,7 +20,7 @@ SStatement SStatement::force_output_type(VType type) && {
 
 SStatement SStatementEnum::to() && { return SStatement::make(std::move(*this)); }
 
-void SStatement::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
+void SStatement::fmtgs(std::string& out, const TypeTables* info) const {
   if (output_to) {
     out.append(output_to->second, '*');
     out += output_to->first;
@@ -33,13 +33,13 @@ void SStatement::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
   statement->fmtgs(out, info);
 }
 
-std::string SStatement::to_string(const GlobalScriptInfo* info) const {
+std::string SStatement::to_string(const TypeTables* info) const {
   std::string out;
   fmtgs(out, info);
   return out;
 }
 
-void SBlock::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
+void SBlock::fmtgs(std::string& out, const TypeTables* info) const {
   if (statements.empty()) {
     out += "{}";
   } else if (statements.size() == 1) {
@@ -54,7 +54,7 @@ void SBlock::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
   }
 }
 
-void SFunction::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
+void SFunction::fmtgs(std::string& out, const TypeTables* info) const {
   out += '(';
   bool first = true;
   for (const auto& [name, type] : inputs) {
@@ -72,7 +72,7 @@ namespace {
 
 struct Printer {
   std::string& out;
-  const GlobalScriptInfo* info;
+  const TypeTables* info;
 
   void operator()(const SStatementEnum::Value& s) { s.value.fmtgs(out, info); }
   void operator()(const SStatementEnum::Tuple& s) {
@@ -177,7 +177,7 @@ struct Printer {
 
 }  // namespace
 
-void SStatementEnum::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
+void SStatementEnum::fmtgs(std::string& out, const TypeTables* info) const {
   std::visit(Printer{out, info}, v);
 }
 

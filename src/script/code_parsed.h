@@ -21,13 +21,13 @@ struct SStatementEnum;
 
 struct SBlock {
   std::vector<SStatement> statements;
-  void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
+  void fmtgs(std::string& out, const TypeTables* info = nullptr) const;
 };
 
 struct SFunction {
   std::vector<std::pair<std::string, VType>> inputs;
   SBlock block;
-  void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
+  void fmtgs(std::string& out, const TypeTables* info = nullptr) const;
 };
 
 // A script holds many statements and few of them assign or carry a type, so
@@ -41,8 +41,8 @@ struct SStatement {
   static SStatement make(SStatementEnum kind);  // `SStatement::new`
   SStatement force_output_type(VType type) &&;
 
-  void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
-  std::string to_string(const GlobalScriptInfo* info = nullptr) const;
+  void fmtgs(std::string& out, const TypeTables* info = nullptr) const;
+  std::string to_string(const TypeTables* info = nullptr) const;
 };
 
 // Every statement pays for the largest kind, so the parts that would make a
@@ -117,7 +117,7 @@ struct SStatementEnum {
   Variant v;
 
   SStatement to() &&;  // wraps into a statement without target or forced type
-  void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
+  void fmtgs(std::string& out, const TypeTables* info = nullptr) const;
 };
 
 }  // namespace script

@@ -20,21 +20,6 @@ std::vector<VType> outs(const std::vector<RStatement>& statements) {
   return types;
 }
 
-// Does an alternative of `arg` select the entry type `entry` at `position`?
-// An alternative that equals some entry's type there selects only entries of
-// that type; one that equals none selects the entries it fits in.
-bool selects(const VType& arg, const VSingleType& entry, size_t position,
-             const std::vector<VSingleType::Signature>& entries, const GlobalScriptInfo& info) {
-  for (const auto& alt : arg.types) {
-    if (alt == entry) return true;
-    bool equals_some = false;
-    for (const auto& other : entries)
-      if (position < other.args.size() && other.args[position] == alt) equals_some = true;
-    if (!equals_some && VType(alt).fits_in(VType(entry), info).empty()) return true;
-  }
-  return false;
-}
-
 VType switch_out(const RStatementEnum::Switch& s, const GlobalScriptInfo& info) {
   VType switched = s.switched.out();
   VType result;
@@ -58,37 +43,6 @@ VType switch_out(const RStatementEnum::Switch& s, const GlobalScriptInfo& info) 
 }
 
 }  // namespace
-
-VType applying_outputs(const std::vector<VSingleType::Signature>& entries,
-                       const std::vector<VType>& args, const GlobalScriptInfo& info,
-                       bool* any_applied) {
-  VType result;
-  bool any = false;
-  for (const auto& entry : entries) {
-    size_t n = std::min(entry.args.size(), args.size());
-    bool applies = true;
-    for (size_t i = 0; i < n && applies; i++)
-      applies = selects(args[i], entry.args[i], i, entries, info);
-    if (applies) {
-      result |= entry.out;
-      any = true;
-    }
-  }
-  if (any_applied) *any_applied = any;
-  return result;
-}
-
-VType call_out_type(const RFunction& f, const std::vector<VType>& args,
-                    const GlobalScriptInfo& info) {
-  bool any = false;
-  VType result = applying_outputs(f.input_output_map, args, info, &any);
-  if (any) return result;
-  for (const auto& a : args) {
-    if (a.types.empty()) return result;  // such a call never happens
-  }
-  for (const auto& entry : f.input_output_map) result |= entry.out;
-  return result;
-}
 
 namespace {
 
@@ -197,13 +151,6 @@ VType RBlock::out() const {
   return statements.back().out();
 }
 
-std::optional<VType> RFunction::out(const std::vector<VSingleType>& args) const {
-  for (const auto& entry : input_output_map) {
-    if (entry.args == args) return entry.out;
-  }
-  return std::nullopt;
-}
-
 VType RStatementEnum::out(const GlobalScriptInfo& info) const {
   using E = RStatementEnum;
   return visit(base::Overload{
@@ -220,7 +167,9 @@ VType RStatementEnum::out(const GlobalScriptInfo& info) const {
         for (const auto& alt : x.type.types) t.types.push_back(VSingleType::reference_to(alt));
         return t;
       },
-      [&](const E::FunctionCall& x) { return call_out_type(*x.function, outs(x.args), info); },
+      [&](const E::FunctionCall& x) {
+        return call_out_type(x.function->input_output_map, outs(x.args), info);
+      },
       [&](const E::BuiltinFunctionCall& x) {
         return builtins::returns(x.builtin, outs(x.args), info);
       },

@@ -24,15 +24,6 @@ struct RStatement;
 struct RStatementEnum;
 struct RFunction;
 
-[[noreturn]] void slot_outside_table();
-
-// The cell of a variable slot; a slot outside the table is an internal error.
-inline const Cell& cell_at(const VariableTable& table, uint64_t slot) {
-  if (slot >= table.size()) [[unlikely]]
-    slot_outside_table();
-  return table[slot];
-}
-
 struct RBlock {
   std::vector<RStatement> statements;
 
@@ -271,39 +262,12 @@ struct RStatementEnum {
 
 inline bool RStatement::pure() const { return !output_to && statement->pure(); }
 
-struct RFunction {
-  // One entry per combination of the parameters' alternatives: the same
-  // shape as a signature of the function's type.
-  using IoEntry = VSingleType::Signature;
-  std::vector<uint64_t> inputs;    // parameter slots
-  std::vector<VType> input_types;  // declared, names resolved
-  std::vector<IoEntry> input_output_map;
+struct RFunction : FunctionBody {
   RBlock block;
 
-  // The output recorded for exactly these single argument types.
-  std::optional<VType> out(const std::vector<VSingleType>& args) const;
   // Block evaluation of the body; the arguments are already in their cells.
-  VData run(VariableTable& table, const GSInfo& info) const;
+  VData run(VariableTable& table, const GSInfo& info) const override;
 };
-
-// The static output type of a call of `f` with arguments of these types: the
-// union of the outputs of the map entries that apply, in map order. An entry
-// applies when, at every position, an argument alternative is equal to the
-// entry's single type, or, for an alternative equal to none of the
-// parameter's alternatives, fits in it. When no entry applies although every
-// argument has an alternative, the union of all entries' outputs (a sound
-// answer for run-time argument types that match no declared combination).
-VType call_out_type(const RFunction& f, const std::vector<VType>& args,
-                    const GlobalScriptInfo& info);
-
-// The union, in order, of the outputs of the entries (a function's
-// input-output map, or the signatures of a function type) that apply to
-// arguments of these types: at each position an alternative equals the
-// entry's type, or equals no entry's type there and fits in this one.
-// `any_applied`, when given, tells whether an entry applied at all.
-VType applying_outputs(const std::vector<VSingleType::Signature>& entries,
-                       const std::vector<VType>& args, const GlobalScriptInfo& info,
-                       bool* any_applied = nullptr);
 
 // The value of `s` where it stands, without a copy, when that is safe: a
 // constant, or a plain read of a variable that no other thread can reach

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "script/code_runnable.h"
 #include "base/fast_paths.h"
 #include "base/fatal.h"
 #include "base/utf8.h"
@@ -105,7 +104,7 @@ VData VData::list(VType element_type, std::vector<VData> elements) {
                std::make_unique<VDataEnum::List>(std::move(element_type), std::move(elements)).release());
 }
 
-VData VData::function(std::shared_ptr<const RFunction> function) {
+VData VData::function(std::shared_ptr<const FunctionBody> function) {
   return VData(Kind::Function, std::make_unique<VDataEnum::Function>(std::move(function)).release());
 }
 
@@ -126,6 +125,15 @@ VData VData::enum_variant(uint64_t number, VData inner) {
                std::make_unique<VDataEnum::EnumVariant>(number, std::move(inner)).release());
 }
 
+
+std::optional<VType> FunctionBody::out(const std::vector<VSingleType>& args) const {
+  for (const auto& entry : input_output_map) {
+    if (entry.args == args) return entry.out;
+  }
+  return std::nullopt;
+}
+
+void slot_outside_table() { base::internal_error("variable slot outside the table"); }
 
 // ---- Dropping ----
 //
@@ -388,7 +396,7 @@ VSingleType single_type(const VData& v, CellPath& path) {
     case VData::Kind::Function: {
       S::Function f;
       if (const auto& fn = v.as<E::Function>()->function)
-        for (const RFunction::IoEntry& io : fn->input_output_map)
+        for (const FunctionBody::IoEntry& io : fn->input_output_map)
           f.signatures.push_back(S::Signature{io.args, io.out});
       return f;
     }
@@ -502,7 +510,7 @@ namespace {
 // type gives what its declaration gives, and stays itself when that is its
 // declaration unchanged; one met again while it is being expanded (a type
 // declared as itself) has no values and contributes nothing.
-std::pair<bool, VType> static_matches(const VType& type, const GlobalScriptInfo* info,
+std::pair<bool, VType> static_matches(const VType& type, const TypeTables* info,
                                       std::vector<uint64_t>& expanding) {
   using S = VSingleType;
   bool can_fail = false;
@@ -542,7 +550,7 @@ std::pair<bool, VType> VType::matches() const {
   return static_matches(*this, nullptr, expanding);
 }
 
-std::pair<bool, VType> VType::matches(const GlobalScriptInfo& info) const {
+std::pair<bool, VType> VType::matches(const TypeTables& info) const {
   std::vector<uint64_t> expanding;
   return static_matches(*this, &info, expanding);
 }

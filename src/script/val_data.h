@@ -17,20 +17,32 @@
 #include <variant>
 #include <vector>
 
-#include "script/global_info.h"
 #include "base/ref_count.h"
 #include "script/val_type.h"
 
 namespace script {
 
-struct RFunction;
+struct GlobalScriptInfo;
+struct FunctionBody;
 class VData;
 struct VariableCell;
 class VDataThread;
 
+// Shared, read-only handle to a script's tables.
+using GSInfo = std::shared_ptr<const GlobalScriptInfo>;
+
 using Cell = base::RefPtr<VariableCell>;
 // Position i holds the cell of variable slot i.
 using VariableTable = std::vector<Cell>;
+
+[[noreturn]] void slot_outside_table();
+
+// The cell of a variable slot; a slot outside the table is an internal error.
+inline const Cell& cell_at(const VariableTable& table, uint64_t slot) {
+  if (slot >= table.size()) [[unlikely]]
+    slot_outside_table();
+  return table[slot];
+}
 
 // The kinds of run-time values. Bools, ints and floats live inside the
 // value; the other kinds are payloads behind one counted pointer, shared by
@@ -107,7 +119,7 @@ class VData {
   static VData some(VData element);
   static VData empty_tuple() { return VData(); }
   static VData list(VType element_type, std::vector<VData> elements);
-  static VData function(std::shared_ptr<const RFunction> function);
+  static VData function(std::shared_ptr<const FunctionBody> function);
   static VData thread(std::shared_ptr<VDataThread> handle, VType result_type);
   static VData reference(Cell cell);
   static VData enum_variant(uint64_t number, VData inner);
@@ -139,8 +151,8 @@ class VData {
   bool safe_to_share() const;
   bool is_empty_tuple() const;
 
-  void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
-  std::string to_string(const GlobalScriptInfo* info = nullptr) const;
+  void fmtgs(std::string& out, const TypeTables* info = nullptr) const;
+  std::string to_string(const TypeTables* info = nullptr) const;
 
  private:
   template <typename T>
@@ -182,8 +194,8 @@ struct VDataEnum::List : base::Counted {
   List(VType t, std::vector<VData> e) : element_type(std::move(t)), elements(std::move(e)) {}
 };
 struct VDataEnum::Function : base::Counted {
-  std::shared_ptr<const RFunction> function;  // immutable once compiled
-  explicit Function(std::shared_ptr<const RFunction> f) : function(std::move(f)) {}
+  std::shared_ptr<const FunctionBody> function;  // immutable once compiled
+  explicit Function(std::shared_ptr<const FunctionBody> f) : function(std::move(f)) {}
 };
 struct VDataEnum::Thread : base::Counted {
   std::shared_ptr<VDataThread> handle;
@@ -428,17 +440,28 @@ inline void store_value(VariableCell& cell, VData& value) {
 // or type (the full fitting rule of its single type then answers).
 std::optional<bool> fits_by_kind(const VData& value, const VType& type);
 
-// A value together with the tables that name its enum variants.
-struct VDataWInfo {
-  VData value;
-  GSInfo info;
-  std::string to_string() const { return value.to_string(info.get()); }
-};
+// What a function value holds, as values and built-ins see it: its
+// parameters' slots and declared types, an entry for each combination of
+// their alternatives, and its body, which the runnable tree gives.
+struct FunctionBody {
+  // One entry per combination of the parameters' alternatives: the same
+  // shape as a signature of the function's type.
+  using IoEntry = VSingleType::Signature;
+  std::vector<uint64_t> inputs;    // parameter slots
+  std::vector<VType> input_types;  // declared, names resolved
+  std::vector<IoEntry> input_output_map;
 
-struct VTypeWInfo {
-  VType vtype;
-  GSInfo info;
-  std::string to_string() const { return vtype.to_string(info.get()); }
+  FunctionBody() = default;
+  FunctionBody(const FunctionBody&) = default;
+  FunctionBody(FunctionBody&&) = default;
+  FunctionBody& operator=(const FunctionBody&) = default;
+  FunctionBody& operator=(FunctionBody&&) = default;
+  virtual ~FunctionBody() = default;
+
+  // The output recorded for exactly these single argument types.
+  std::optional<VType> out(const std::vector<VSingleType>& args) const;
+  // Block evaluation of the body; the arguments are already in their cells.
+  virtual VData run(VariableTable& table, const GSInfo& info) const = 0;
 };
 
 // ---- Script threads ----

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "script/code_runnable.h"
 #include "script/val_cell.h"
 #include "script/val_data.h"
 
@@ -55,7 +54,7 @@ void print_float(std::string& out, double value) {
 // prints without deep recursion. Each reference is printed with its cell
 // locked; a reference that loops back into a cell already being printed is
 // written as "&..." without following it.
-void VData::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
+void VData::fmtgs(std::string& out, const TypeTables* info) const {
   using Kind = VData::Kind;
   struct Task {
     const VData* value;  // null: write `text`, or leave one cell when `text` is null
@@ -129,7 +128,7 @@ void VData::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
   }
 }
 
-std::string VData::to_string(const GlobalScriptInfo* info) const {
+std::string VData::to_string(const TypeTables* info) const {
   std::string out;
   fmtgs(out, info);
   return out;

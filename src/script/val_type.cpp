@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/fatal.h"
-#include "script/global_info.h"
+#include "base/limits.h"
 
 namespace script {
 
@@ -89,7 +89,7 @@ void VSingleType::enum_variants(EnumVariantTable& table) {
 
 namespace {
 
-void print_alternatives(const VType& t, std::string& out, const GlobalScriptInfo* info) {
+void print_alternatives(const VType& t, std::string& out, const TypeTables* info) {
   bool first = true;
   for (const VSingleType& alt : t.types) {
     if (!first) out += '/';
@@ -100,7 +100,7 @@ void print_alternatives(const VType& t, std::string& out, const GlobalScriptInfo
 
 }  // namespace
 
-void VSingleType::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
+void VSingleType::fmtgs(std::string& out, const TypeTables* info) const {
   const VSingleType* t = this;
   while (auto* r = t->as<Reference>()) {
     out += '&';
@@ -179,17 +179,17 @@ void VSingleType::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
       t->v);
 }
 
-std::string VSingleType::to_string(const GlobalScriptInfo* info) const {
+std::string VSingleType::to_string(const TypeTables* info) const {
   std::string out;
   fmtgs(out, info);
   return out;
 }
 
-void VType::fmtgs(std::string& out, const GlobalScriptInfo* info) const {
+void VType::fmtgs(std::string& out, const TypeTables* info) const {
   print_alternatives(*this, out, info);
 }
 
-std::string VType::to_string(const GlobalScriptInfo* info) const {
+std::string VType::to_string(const TypeTables* info) const {
   std::string out;
   fmtgs(out, info);
   return out;
@@ -199,7 +199,7 @@ std::string VType::to_string(const GlobalScriptInfo* info) const {
 
 namespace {
 
-const VType& declared_type(const GlobalScriptInfo& info, uint64_t index) {
+const VType& declared_type(const TypeTables& info, uint64_t index) {
   return info.custom_type(index);
 }
 
@@ -215,7 +215,7 @@ const VType& declared_type(const GlobalScriptInfo& info, uint64_t index) {
 // finitely many exist and the expansion ends.
 class Fitter {
  public:
-  explicit Fitter(const GlobalScriptInfo& info) : info_(info) {}
+  explicit Fitter(const TypeTables& info) : info_(info) {}
 
   std::vector<VSingleType> misfits(const VType& a, const VType& b) {
     std::vector<VSingleType> out;
@@ -354,7 +354,7 @@ class Fitter {
     return true;  // Bool, Int, Float, String of the same variant
   }
 
-  const GlobalScriptInfo& info_;
+  const TypeTables& info_;
   std::vector<UnderWay> under_way_;
   // Steps the left side has taken on the way to the current comparison.
   size_t left_moves_ = 0;
@@ -362,7 +362,7 @@ class Fitter {
 
 }  // namespace
 
-std::vector<VSingleType> VType::fits_in(const VType& b, const GlobalScriptInfo& info) const {
+std::vector<VSingleType> VType::fits_in(const VType& b, const TypeTables& info) const {
   return Fitter(info).misfits(*this, b);
 }
 
@@ -376,7 +376,7 @@ enum class ElementQuery { Get, Always, Any };
 // itself) contributes nothing: such a type has no values of its own.
 class ElementTyper {
  public:
-  ElementTyper(ElementQuery query, uint64_t index, const GlobalScriptInfo& info)
+  ElementTyper(ElementQuery query, uint64_t index, const TypeTables& info)
       : query_(query), index_(index), info_(info) {}
 
   std::optional<VType> of_type(const VType& t) {
@@ -431,28 +431,28 @@ class ElementTyper {
  private:
   ElementQuery query_;
   uint64_t index_;
-  const GlobalScriptInfo& info_;
+  const TypeTables& info_;
   std::vector<uint64_t> expanding_;
 };
 
 }  // namespace
 
-std::optional<VType> VSingleType::get(uint64_t i, const GlobalScriptInfo& info) const {
+std::optional<VType> VSingleType::get(uint64_t i, const TypeTables& info) const {
   return ElementTyper(ElementQuery::Get, i, info).of_single(*this);
 }
-std::optional<VType> VSingleType::get_always(uint64_t i, const GlobalScriptInfo& info) const {
+std::optional<VType> VSingleType::get_always(uint64_t i, const TypeTables& info) const {
   return ElementTyper(ElementQuery::Always, i, info).of_single(*this);
 }
-std::optional<VType> VSingleType::get_any(const GlobalScriptInfo& info) const {
+std::optional<VType> VSingleType::get_any(const TypeTables& info) const {
   return ElementTyper(ElementQuery::Any, 0, info).of_single(*this);
 }
-std::optional<VType> VType::get(uint64_t i, const GlobalScriptInfo& info) const {
+std::optional<VType> VType::get(uint64_t i, const TypeTables& info) const {
   return ElementTyper(ElementQuery::Get, i, info).of_type(*this);
 }
-std::optional<VType> VType::get_always(uint64_t i, const GlobalScriptInfo& info) const {
+std::optional<VType> VType::get_always(uint64_t i, const TypeTables& info) const {
   return ElementTyper(ElementQuery::Always, i, info).of_type(*this);
 }
-std::optional<VType> VType::get_any(const GlobalScriptInfo& info) const {
+std::optional<VType> VType::get_any(const TypeTables& info) const {
   return ElementTyper(ElementQuery::Any, 0, info).of_type(*this);
 }
 
@@ -487,7 +487,7 @@ bool under_way(const UnderWay& expanding, uint64_t index) {
 }
 
 // Without tables, custom types are not looked through.
-VType inner_types_of(const VType& type, const GlobalScriptInfo* info, UnderWay& expanding) {
+VType inner_types_of(const VType& type, const TypeTables* info, UnderWay& expanding) {
   using S = VSingleType;
   VType result;
   for (const VSingleType& t : type.types) {
@@ -519,7 +519,7 @@ VType inner_types_of(const VType& type, const GlobalScriptInfo* info, UnderWay& 
   return result;
 }
 
-VType noenum_of(VType type, const GlobalScriptInfo* info, UnderWay& expanding) {
+VType noenum_of(VType type, const TypeTables* info, UnderWay& expanding) {
   VType result;
   for (VSingleType& t : type.types) {
     if (auto* ev = t.as<VSingleType::EnumVariant>()) {
@@ -548,7 +548,7 @@ VType VType::inner_types() const {
   return inner_types_of(*this, nullptr, expanding);
 }
 
-VType VType::inner_types(const GlobalScriptInfo& info) const {
+VType VType::inner_types(const TypeTables& info) const {
   UnderWay expanding;
   return inner_types_of(*this, &info, expanding);
 }
@@ -558,9 +558,89 @@ VType VType::noenum() && {
   return noenum_of(std::move(*this), nullptr, expanding);
 }
 
-VType VType::noenum(const GlobalScriptInfo& info) && {
+VType VType::noenum(const TypeTables& info) && {
   UnderWay expanding;
   return noenum_of(std::move(*this), &info, expanding);
+}
+
+// ---- Outputs of signatures ----
+
+namespace {
+
+// Does an alternative of `arg` select the entry type `entry` at `position`?
+// An alternative that equals some entry's type there selects only entries of
+// that type; one that equals none selects the entries it fits in.
+bool selects(const VType& arg, const VSingleType& entry, size_t position,
+             const std::vector<VSingleType::Signature>& entries, const TypeTables& info) {
+  for (const auto& alt : arg.types) {
+    if (alt == entry) return true;
+    bool equals_some = false;
+    for (const auto& other : entries)
+      if (position < other.args.size() && other.args[position] == alt) equals_some = true;
+    if (!equals_some && VType(alt).fits_in(VType(entry), info).empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+VType applying_outputs(const std::vector<VSingleType::Signature>& entries,
+                       const std::vector<VType>& args, const TypeTables& info,
+                       bool* any_applied) {
+  VType result;
+  bool any = false;
+  for (const auto& entry : entries) {
+    size_t n = std::min(entry.args.size(), args.size());
+    bool applies = true;
+    for (size_t i = 0; i < n && applies; i++)
+      applies = selects(args[i], entry.args[i], i, entries, info);
+    if (applies) {
+      result |= entry.out;
+      any = true;
+    }
+  }
+  if (any_applied) *any_applied = any;
+  return result;
+}
+
+VType call_out_type(const std::vector<VSingleType::Signature>& map, const std::vector<VType>& args,
+                    const TypeTables& info) {
+  bool any = false;
+  VType result = applying_outputs(map, args, info, &any);
+  if (any) return result;
+  for (const auto& a : args) {
+    if (a.types.empty()) return result;  // such a call never happens
+  }
+  for (const auto& entry : map) result |= entry.out;
+  return result;
+}
+
+// ---- Type tables ----
+
+TypeTables::TypeTables() { enum_variants.emplace("Err", 0); }
+
+const std::string* TypeTables::enum_variant_name(uint64_t number) const {
+  for (const auto& [name, n] : enum_variants)
+    if (n == number) return &name;
+  return nullptr;
+}
+
+const std::string* TypeTables::custom_type_name(uint64_t index) const {
+  for (const auto& [name, i] : custom_type_names)
+    if (i == index) return &name;
+  return nullptr;
+}
+
+const VType& TypeTables::custom_type(uint64_t index) const {
+  if (index >= custom_types.size())
+    base::internal_error("custom type #" + std::to_string(index) + " has no declaration");
+  return custom_types[index];
+}
+
+void check_custom_type_depth(size_t depth) {
+  if (depth >= base::kMaxCustomTypeDepth)
+    base::fatal_stop("custom types nested too deeply (more than " +
+                     std::to_string(base::kMaxCustomTypeDepth) + " levels)");
 }
 
 }  // namespace script

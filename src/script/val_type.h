@@ -14,7 +14,7 @@
 
 namespace script {
 
-struct GlobalScriptInfo;
+struct TypeTables;
 struct VSingleType;
 
 // Enum-variant name to number.
@@ -64,15 +64,15 @@ struct VType {
   VType operator|(const VType& other) &&;
   VType& operator|=(const VType& other);
 
-  void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
-  std::string to_string(const GlobalScriptInfo* info = nullptr) const;
+  void fmtgs(std::string& out, const TypeTables* info = nullptr) const;
+  std::string to_string(const TypeTables* info = nullptr) const;
 
   // Type rules.
   // The alternatives of *this that fit in no alternative of `b`, in order.
-  std::vector<VSingleType> fits_in(const VType& b, const GlobalScriptInfo& info) const;
-  std::optional<VType> get(uint64_t i, const GlobalScriptInfo& info) const;
-  std::optional<VType> get_always(uint64_t i, const GlobalScriptInfo& info) const;
-  std::optional<VType> get_any(const GlobalScriptInfo& info) const;
+  std::vector<VSingleType> fits_in(const VType& b, const TypeTables& info) const;
+  std::optional<VType> get(uint64_t i, const TypeTables& info) const;
+  std::optional<VType> get_always(uint64_t i, const TypeTables& info) const;
+  std::optional<VType> get_any(const TypeTables& info) const;
   std::optional<bool> is_reference() const;
   std::optional<VType> dereference() const;
   VType inner_types() const;
@@ -84,9 +84,9 @@ struct VType {
   // a value of a custom type is a value of its declared type at run time, so
   // only these forms give what the run time gives for it. A custom type that
   // the rule leaves unchanged stays itself.
-  VType inner_types(const GlobalScriptInfo& info) const;
-  VType noenum(const GlobalScriptInfo& info) &&;
-  std::pair<bool, VType> matches(const GlobalScriptInfo& info) const;
+  VType inner_types(const TypeTables& info) const;
+  VType noenum(const TypeTables& info) &&;
+  std::pair<bool, VType> matches(const TypeTables& info) const;
 };
 
 struct VSingleType {
@@ -168,15 +168,55 @@ struct VSingleType {
   T* as() { return std::get_if<T>(&v); }
 
   // Rewrites every EnumVariantS inside into EnumVariant, numbering new names
-  // in `table` (the enum-variant table of GlobalScriptInfo).
+  // in `table` (the enum-variant table of the type tables).
   void enum_variants(EnumVariantTable& table);
 
-  void fmtgs(std::string& out, const GlobalScriptInfo* info = nullptr) const;
-  std::string to_string(const GlobalScriptInfo* info = nullptr) const;
+  void fmtgs(std::string& out, const TypeTables* info = nullptr) const;
+  std::string to_string(const TypeTables* info = nullptr) const;
 
-  std::optional<VType> get(uint64_t i, const GlobalScriptInfo& info) const;
-  std::optional<VType> get_always(uint64_t i, const GlobalScriptInfo& info) const;
-  std::optional<VType> get_any(const GlobalScriptInfo& info) const;
+  std::optional<VType> get(uint64_t i, const TypeTables& info) const;
+  std::optional<VType> get_always(uint64_t i, const TypeTables& info) const;
+  std::optional<VType> get_any(const TypeTables& info) const;
 };
+
+// The names and declarations that types refer to by number: enum-variant
+// names and numbers (a fresh table knows only "Err", number 0), custom-type
+// names and declared types. The script-wide tables hold them; the type
+// rules read them to expand custom types, and printing to name both.
+struct TypeTables {
+  EnumVariantTable enum_variants;
+  std::map<std::string, uint64_t> custom_type_names;
+  std::vector<VType> custom_types;
+
+  TypeTables();
+
+  // Number to name: the first entry with that value, if any.
+  const std::string* enum_variant_name(uint64_t number) const;
+  const std::string* custom_type_name(uint64_t index) const;
+  // The declared type of custom type `index`; an index without a declaration
+  // is an internal-error stop.
+  const VType& custom_type(uint64_t index) const;
+};
+
+// Stops with "custom types nested too deeply" once `depth` expansions are
+// already under way.
+void check_custom_type_depth(size_t depth);
+
+// The union, in order, of the outputs of the entries (a function's
+// input-output map, or the signatures of a function type) that apply to
+// arguments of these types: at each position an alternative equals the
+// entry's type, or equals no entry's type there and fits in this one.
+// `any_applied`, when given, tells whether an entry applied at all.
+VType applying_outputs(const std::vector<VSingleType::Signature>& entries,
+                       const std::vector<VType>& args, const TypeTables& info,
+                       bool* any_applied = nullptr);
+
+// The static output type of a call of a function with this input-output
+// map and arguments of these types: the outputs of the entries that apply.
+// When none applies although every argument has an alternative, the union of
+// all entries' outputs (a sound answer for run-time argument types that
+// match no declared combination).
+VType call_out_type(const std::vector<VSingleType::Signature>& map, const std::vector<VType>& args,
+                    const TypeTables& info);
 
 }  // namespace script

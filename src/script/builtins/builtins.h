@@ -15,7 +15,7 @@
 namespace script {
 
 struct RStatement;
-struct RFunction;
+struct FunctionBody;
 
 enum class BuiltinFunction : uint8_t {
 #define X(id, name, group, run, effect) id,
@@ -67,7 +67,7 @@ std::optional<VData> take_matches(const std::vector<RStatement>& args, VariableT
 // Stores argument i of `run` into the parameter cell of `f`, once its
 // run-time type is checked against the parameter's (the compiler does not
 // compare them): a value that does not fit stops the run.
-void pass_run_argument(const RFunction& f, size_t i, VData value, VariableTable& table,
+void pass_run_argument(const FunctionBody& f, size_t i, VData value, VariableTable& table,
                        const GSInfo& info);
 
 // The built-ins that evaluate both of their two arguments, in order, and

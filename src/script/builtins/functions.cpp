@@ -188,18 +188,18 @@ VData eval_function(const std::vector<RStatement>& args, VariableTable& table,
   if (fn == nullptr || fn->function == nullptr) {
     wrong_kind(who, "on a value that isn't a function");
   }
-  const RFunction& f = *fn->function;
+  const FunctionBody& f = *fn->function;
   if (f.inputs.size() != args.size() - 1 || f.input_types.size() != f.inputs.size()) {
     base::internal_error(std::string(name(who)) + " with an argument count other than the function's");
   }
   return v;
 }
 
-const RFunction& function_in(const VData& v) { return *v.as<VDataEnum::Function>()->function; }
+const FunctionBody& function_in(const VData& v) { return *v.as<VDataEnum::Function>()->function; }
 
 // The compiler does not compare these arguments with the parameters, so a
 // value the body was never typed for would reach it: stop instead.
-void check_argument(const VData& value, const VSingleType& single, const RFunction& f, size_t i,
+void check_argument(const VData& value, const VSingleType& single, const FunctionBody& f, size_t i,
                     const GSInfo& info, F who) {
   if (fits(VType(single), f.input_types[i], *info)) return;
   base::fatal_stop(std::string(name(who)) + ": argument " + std::to_string(i + 1) + " (" +
@@ -214,7 +214,7 @@ Cell& cell_at(VariableTable& table, uint64_t slot, F who) {
 
 }  // namespace
 
-void pass_run_argument(const RFunction& f, size_t i, VData value, VariableTable& table,
+void pass_run_argument(const FunctionBody& f, size_t i, VData value, VariableTable& table,
                        const GSInfo& info) {
   if (!base::fast::kShortcutRunners || fits_by_kind(value, f.input_types[i]) != true)
     check_argument(value, value.out_single(), f, i, info, F::Run);
@@ -223,14 +223,14 @@ void pass_run_argument(const RFunction& f, size_t i, VData value, VariableTable&
 
 VData run_run(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
   const VData function = eval_function(args, table, info, F::Run);
-  const RFunction& fn = function_in(function);
+  const FunctionBody& fn = function_in(function);
   for (size_t i = 0; i < fn.inputs.size(); ++i)
     pass_run_argument(fn, i, args[i + 1].run(table, info), table, info);
   return fn.run(table, info);
 }
 
 VData run_thread(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  std::shared_ptr<const RFunction> fn =
+  std::shared_ptr<const FunctionBody> fn =
       eval_function(args, table, info, F::Thread).as<VDataEnum::Function>()->function;
   VariableTable copy = table;
   std::vector<VSingleType> singles;
@@ -249,7 +249,7 @@ VData run_thread(const std::vector<RStatement>& args, VariableTable& table, cons
   if (auto exact = fn->out(singles)) {
     result_type = std::move(*exact);
   } else {
-    result_type = call_out_type(*fn, std::vector<VType>(singles.begin(), singles.end()), *info);
+    result_type = call_out_type(fn->input_output_map, std::vector<VType>(singles.begin(), singles.end()), *info);
   }
   auto handle = start_script_thread(
       [fn, copy = std::move(copy), info]() mutable { return fn->run(copy, info); });

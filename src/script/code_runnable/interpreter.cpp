@@ -17,8 +17,6 @@
 
 namespace script {
 
-void slot_outside_table() { base::internal_error("variable slot outside the table"); }
-
 namespace interpreter {
 namespace {
 
@@ -177,7 +175,7 @@ VData run_for(const E::For& x, VariableTable& table, const GSInfo& info) {
     }
   } else if (auto* f = container.as<VDataEnum::Function>()) {
     while (true) {
-      auto item = VDataEnum::matches(run_body(f->function->block, loop.table(), info));
+      auto item = VDataEnum::matches(f->function->run(loop.table(), info));
       if (!item) break;
       if (for_pass(x, loop, info, std::move(*item), result)) return result;
     }

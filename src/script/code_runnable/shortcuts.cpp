@@ -442,7 +442,7 @@ VData run_run_of_read(const E& op, VariableTable& table, const GSInfo& info) {
   const auto* value = function.as<VDataEnum::Function>();
   if (!value || !value->function || value->function->inputs.size() != x.args.size() - 1)
     return builtins::run_run(x.args, table, info);  // which stops
-  const RFunction& f = *value->function;
+  const FunctionBody& f = *value->function;
   for (size_t i = 0; i < f.inputs.size(); ++i) {
     VData keep;
     if (i == 0 && (*x.fused)[1].kind == Kind::Read) {
