@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 echo "== fuzz targets =="
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DVELK_SANITIZE=ON -DVELK_FUZZ=ON -DVELK_NO_MACRO=OFF \
+  -DCMAKE_CXX_COMPILER=clang++-14 -DVELK_SANITIZE=ON -DVELK_FUZZ=ON \
   -DVELK_BENCH=OFF -DVELK_WERROR=ON >/dev/null
 targets=$(for f in fuzz/*_fuzz.cpp; do basename "$f" .cpp; done)
 # shellcheck disable=SC2086

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "parse/file.h"
-#include "script/code_macro.h"
+#include "script/code_macro/macro.h"
 #include "support/test_lib.h"
 
 namespace {

@@ -16,6 +16,10 @@
 
 #include "base/utf8.h"
 
+namespace script {
+struct MacroExpander;
+}
+
 namespace parse {
 
 struct FilePosition {
@@ -51,6 +55,9 @@ class File {
   // Deepest level reached below the statement being read; a dot chain adds
   // to it, since each link wraps the whole statement so far.
   uint64_t peak = 0;
+  // What expands a compile-time macro met in this text: given by the
+  // whole-script entry; without one, a macro is not available.
+  const script::MacroExpander* macros = nullptr;
 
   // Number of characters in `data`; FilePosition::index counts them.
   uint64_t char_count() const { return count_; }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "parse/file.h"
-#include "script/code_macro.h"
+#include "script/code_macro/macro.h"
 #include "script/code_parsed.h"
 #include "script/global_info.h"
 #include "base/limits.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "libs/path.h"
+#include "script/code_macro/expand.h"
 #include "base/utf8.h"
 
 namespace parse {
@@ -83,8 +84,21 @@ std::string ScriptErrorWithFileAndInfo::to_string() const {
   return out;
 }
 
+const script::MacroExpander& macro_expander() {
+  static const script::MacroExpander expander{[](File& file) {
+    return script::code_macro::expand(
+        file, [](File& text) -> base::Result<script::RScript, std::string> {
+          auto outcome = parse(text);
+          if (!outcome.ok()) return outcome.error().first.to_string();
+          return std::move(*outcome);
+        });
+  }};
+  return expander;
+}
+
 ParseOutcome parse(File& file) {
   script::GlobalScriptInfo info;
+  file.macros = &macro_expander();
 
   // Header lines: each names a library, looked up at once; nothing starts yet.
   std::vector<libs::LibCommand> pending;

@@ -49,6 +49,11 @@ struct ScriptErrorWithFileAndInfo {
 
 using ParseOutcome = base::Result<script::RScript, std::pair<ScriptError, script::GSInfo>>;
 
+// What expands the compile-time macro: the macro's script runs through
+// `parse` below. `parse` hands it to the file it reads; a caller that
+// parses a file in another way may hand it too.
+const script::MacroExpander& macro_expander();
+
 // Reads the `lib` header lines, parses the rest as the body of the main
 // function (whose one input is `args`, a list of strings), starts the
 // libraries in header order and compiles. On failure the tables come back

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "script/code_macro.h"
+#include "script/code_macro/macro.h"
 #include "base/optional_box.h"
 #include "script/val_data.h"
 #include "script/val_type.h"

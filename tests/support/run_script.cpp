@@ -4,6 +4,7 @@
 
 #include "parse/file.h"
 #include "parse/parse.h"
+#include "parse/script.h"
 #include "script/code_parsed.h"
 #include "script/to_runnable.h"
 
@@ -12,6 +13,7 @@ namespace velk_test {
 CompiledScript compile_script(std::string_view text, script::GlobalScriptInfo info) {
   CompiledScript out;
   parse::File file(std::string(text), "");
+  file.macros = &parse::macro_expander();
   testing::internal::CaptureStderr();
   auto block = parse::parse_block_advanced(file, {.single_statement = false, .close_on_eof = true});
   if (!block.ok()) {

@@ -307,7 +307,10 @@ HeadResult open_round(File& file, const std::string& word, FilePosition start) {
     return head(SStatementEnum::FunctionDefinition{std::nullopt, std::move(*function)});
   }
   if (word == "!") {
-    auto macro = script::code_macro::parse_macro(file);
+    auto macro = file.macros
+                     ? file.macros->expand(file)
+                     : base::Result<script::Macro, script::MacroError>(
+                           script::MacroError{script::MacroError::NotAvailable{}});
     if (!macro.ok()) {
       return ParseError::make(ParseErrors::ErrorInMacro{std::move(macro).error()}, start, file.pos);
     }

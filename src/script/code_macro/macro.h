@@ -1,8 +1,9 @@
-// The compile-time macro: runs another script while parsing and embeds its
-// value as a constant.
+// The value of a compile-time macro, which a parsed macro statement holds,
+// and why a macro failed. Expanding one runs another script; the
+// whole-script entry hands the parser what does that (parse::File::macros).
 #pragma once
 
-#include <memory>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -11,7 +12,6 @@
 
 namespace parse {
 class File;
-struct ScriptError;
 }
 
 namespace script {
@@ -28,14 +28,14 @@ struct Macro {
 
 struct MacroError {
   struct StatementError {
-    std::shared_ptr<parse::ScriptError> error;
+    std::string error;  // the macro script's error, printed
   };
   struct UnknownMacroType {
     std::string word;
   };
   struct NotSafeToShare {};
   // Variants added by this implementation come after the three above.
-  struct NotAvailable {};  // a build without the macro (the fuzzing build)
+  struct NotAvailable {};  // a parse that was given no expander
   struct EofInArguments {};  // the text ended before the closing ")"
   struct FileNotFound {
     std::string path;
@@ -51,16 +51,10 @@ struct MacroError {
   std::string to_string() const;
 };
 
+// Expands the macro at `file`, positioned just after "!(": on success it is
+// left just after the macro's closing bracket.
+struct MacroExpander {
+  std::function<base::Result<Macro, MacroError>(parse::File& file)> expand;
+};
+
 }  // namespace script
-
-namespace script::code_macro {
-
-// `file` is positioned just after "!(". On success it is left just after the
-// macro's closing bracket. The macro's script runs here, with its own tables
-// and libraries, which are released before this returns. A value holding a
-// function is refused like any other value that cannot leave its script: the
-// function would use that script's slots, variant numbers and libraries; so
-// is a list whose element type names that script's variant numbers.
-base::Result<Macro, MacroError> parse_macro(parse::File& file);
-
-}  // namespace script::code_macro

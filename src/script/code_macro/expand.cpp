@@ -1,4 +1,4 @@
-#include "script/code_macro.h"
+#include "script/code_macro/expand.h"
 
 #include <fstream>
 #include <iterator>
@@ -9,55 +9,9 @@
 #include "base/utf8.h"
 #include "parse/file.h"
 #include "parse/parse.h"
-#include "parse/script.h"
-
-namespace script {
-
-void Macro::fmtgs(std::string& out) const {
-  const auto& s = std::get<StaticVelk>(v);
-  out += "velk ";
-  s.value.fmtgs(out);
-}
-
-std::string MacroError::to_string() const {
-  struct Visitor {
-    std::string operator()(const StatementError& e) const {
-      return "error in velk statement argument: " + (e.error ? e.error->to_string() : "");
-    }
-    std::string operator()(const UnknownMacroType& u) const {
-      return "unknown macro type '" + u.word + "', try velk-include or velk-static.";
-    }
-    std::string operator()(const NotSafeToShare&) const {
-      return "static value cannot safely be shared (cannot use value returned by velk-static in "
-             "your code - maybe it was a reference, an enum, ...)";
-    }
-    std::string operator()(const NotAvailable&) const {
-      return "the compile-time macro is not available in this build";
-    }
-    std::string operator()(const EofInArguments&) const {
-      return "found EOF in the arguments of a macro before its closing round bracket.";
-    }
-    std::string operator()(const FileNotFound&) const {
-      return "can't include velk code because no file was found at that path";
-    }
-    std::string operator()(const FileUnreadable&) const {
-      return "can't include velk code because the file could not be read";
-    }
-  };
-  return std::visit(Visitor{}, v);
-}
-
-}  // namespace script
 
 namespace script::code_macro {
 
-#ifdef VELK_NO_MACRO
-
-base::Result<Macro, MacroError> parse_macro(parse::File&) {
-  return MacroError{MacroError::NotAvailable{}};
-}
-
-#else
 
 namespace {
 
@@ -124,19 +78,17 @@ std::optional<std::string> read_whole(const std::filesystem::path& path) {
 
 using Compiled = base::Result<RScript, MacroError>;
 
-Compiled compile(parse::File& file) {
-  auto outcome = parse::parse(file);
-  if (!outcome.ok())
-    return MacroError{MacroError::StatementError{
-        std::make_shared<parse::ScriptError>(std::move(outcome.error().first))}};
+Compiled compile(parse::File& file, const ScriptPipeline& run_script) {
+  auto outcome = run_script(file);
+  if (!outcome.ok()) return MacroError{MacroError::StatementError{std::move(outcome).error()}};
   return std::move(*outcome);
 }
 
 // The script, inline in curly brackets or named by a path.
-Compiled script_of(parse::File& file) {
+Compiled script_of(parse::File& file, const ScriptPipeline& run_script) {
   if (file.peek() == U'{') {
     file.next();
-    return compile(file);
+    return compile(file, run_script);
   }
   std::string path = parse::parse_string_val(file);
   auto found = libs::path::path_from_string(path, file.path);
@@ -152,18 +104,18 @@ Compiled script_of(parse::File& file) {
   // The included script goes on counting the includer's nesting, so a file
   // that includes itself ends in a parse error instead of a stack overflow.
   included.depth = file.depth;
-  return compile(included);
+  return compile(included, run_script);
 }
 
 }  // namespace
 
-base::Result<Macro, MacroError> parse_macro(parse::File& file) {
+base::Result<Macro, MacroError> expand(parse::File& file, const ScriptPipeline& run_script) {
   file.skip_whitespaces();
   std::string word = file.collect_to_whitespace();
   if (word != "velk") return MacroError{MacroError::UnknownMacroType{std::move(word)}};
   file.skip_whitespaces();
 
-  Compiled compiled = script_of(file);
+  Compiled compiled = script_of(file, run_script);
   if (!compiled.ok()) return std::move(compiled).error();
   // Released when this returns, and with it the script's libraries.
   RScript script = std::move(*compiled);
@@ -185,6 +137,5 @@ base::Result<Macro, MacroError> parse_macro(parse::File& file) {
   return Macro{Macro::StaticVelk{std::move(value)}};
 }
 
-#endif
 
 }  // namespace script::code_macro
