@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "parse/file.h"
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "parse/file.h"
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
 #include "script/code_parsed.h"
 
 inline script::SFunction parse_main(const std::string& text) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "parse/file.h"
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
 #include "base/utf8.h"
 #include "stop_guard.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "parse/file.h"
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Every parse error kind with its printed text, reached through the parser.
 #include <gtest/gtest.h>
 
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
 
 namespace {
 

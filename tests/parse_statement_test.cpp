@@ -2,7 +2,7 @@
 // its limits.
 #include <gtest/gtest.h>
 
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
 
 namespace {
 

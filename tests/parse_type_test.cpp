@@ -1,7 +1,7 @@
 // The type syntax.
 #include <gtest/gtest.h>
 
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "base/utf8.h"
 #include "parse/file.h"
-#include "parse/parse.h"
+#include "parse/parse/types.h"
 #include "base/fatal.h"
 
 namespace libs {

@@ -1,8 +1,10 @@
 #include "libs/number_line.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
-#include "script/builtins/number_text.h"
+#include "base/number_text.h"
 #include "base/utf8.h"
 
 namespace libs {
@@ -118,16 +120,16 @@ std::optional<int64_t> NumberLine::as_int() const {
   std::string text = negative_ ? "-" : "";
   text.append(digits_.data(), kept_);
   if (kept_ == 0) text += '0';
-  return script::builtins::parse_int_text(text);
+  return base::decimal_int(text);
 }
 
 std::optional<double> NumberLine::as_float() const {
   std::string text = negative_ ? "-" : "";
-  if (state_ == State::Word) return script::builtins::parse_float_text(text + word_);
+  if (state_ == State::Word) return word_value();
   if (state_ != State::Int && state_ != State::Point && state_ != State::Fraction &&
       state_ != State::Exponent)
     return std::nullopt;
-  if (kept_ == 0) return script::builtins::parse_float_text(text + "0");
+  if (kept_ == 0) return base::decimal_float(text + "0");
   // The kept digits as they stand, then a 1 for any non-zero digit beyond
   // them: that decides a halfway case exactly as the whole text would.
   text += "0.";
@@ -135,7 +137,14 @@ std::optional<double> NumberLine::as_float() const {
   if (sticky_) text += '1';
   const int64_t exponent = point_ + (exponent_negative_ ? -exponent_ : exponent_);
   text += 'e' + std::to_string(std::clamp(exponent, -kExponentBound, kExponentBound));
-  return script::builtins::parse_float_text(text);
+  return base::decimal_float(text);
+}
+
+std::optional<double> NumberLine::word_value() const {
+  const double sign = negative_ ? -1.0 : 1.0;
+  if (word_ == "inf" || word_ == "infinity") return sign * std::numeric_limits<double>::infinity();
+  if (word_ == "nan") return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+  return std::nullopt;
 }
 
 std::string NumberLine::quoted() const {

@@ -46,6 +46,8 @@ class NumberLine {
 
   void digit(char c);
   void exponent_digit(char c);
+  // The float that the word read names (lower case already), if it names one.
+  std::optional<double> word_value() const;
 
   State state_ = State::Start;
   bool negative_ = false;

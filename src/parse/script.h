@@ -9,7 +9,7 @@
 
 #include "libs/lib.h"
 #include "parse/file.h"
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
 #include "script/code_runnable.h"
 #include "script/global_info.h"
 #include "script/to_runnable.h"

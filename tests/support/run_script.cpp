@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "parse/file.h"
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
 #include "parse/script.h"
 #include "script/code_parsed.h"
 #include "script/to_runnable.h"

@@ -1,7 +1,7 @@
 // Blocks, function definitions and string literals.
 #include <string>
 
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
 #include "base/fatal.h"
 
 namespace parse {

@@ -1,7 +1,7 @@
 // Printing of parse errors.
 #include <string>
 
-#include "parse/parse.h"
+#include "parse/parse/errors.h"
 
 namespace parse {
 namespace {

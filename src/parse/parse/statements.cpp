@@ -5,7 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
+#include "base/number_text.h"
 #include "base/fatal.h"
 
 namespace parse {
@@ -51,11 +52,7 @@ std::optional<int64_t> read_int(std::string_view word) {
   std::string_view digits = word;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
   if (!all_digits(digits)) return std::nullopt;
-  if (word[0] == '+') word.remove_prefix(1);
-  int64_t value = 0;
-  auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (ec != std::errc() || ptr != word.data() + word.size()) return std::nullopt;
-  return value;
+  return base::decimal_int(word[0] == '-' ? word : digits);
 }
 
 // Decimal notation only: [sign] digits "." [digits] [(e|E) [sign] digits].
@@ -73,47 +70,16 @@ std::optional<double> read_float(std::string_view text) {
   std::string_view after = rest.substr(dot + 1);
   size_t e = after.find_first_of("eE");
   std::string_view frac = after.substr(0, e);
-  std::string_view exp = e == std::string_view::npos ? std::string_view() : after.substr(e + 1);
   if (!all_digits(int_part)) return std::nullopt;
   if (!frac.empty() && !all_digits(frac)) return std::nullopt;
   if (e != std::string_view::npos) {
-    std::string_view exp_digits = exp;
+    std::string_view exp_digits = after.substr(e + 1);
     if (!exp_digits.empty() && (exp_digits[0] == '+' || exp_digits[0] == '-')) {
       exp_digits.remove_prefix(1);
     }
     if (!all_digits(exp_digits)) return std::nullopt;
   }
-  std::string_view unsigned_text = rest;
-  std::string number = negative ? "-" : "";
-  number += unsigned_text;
-  double value = 0;
-  auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                   std::chars_format::general);
-  if (ptr != number.data() + number.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    // Decimal exponent of the leading digit decides: too large or too small.
-    int64_t exponent = 0;
-    if (!exp.empty()) {
-      bool exp_negative = exp[0] == '-';
-      for (char c : exp) {
-        if (c < '0' || c > '9') continue;
-        if (exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
-      }
-      if (exp_negative) exponent = -exponent;
-    }
-    size_t lead = int_part.find_first_not_of('0');
-    int64_t magnitude;
-    if (lead != std::string_view::npos) {
-      magnitude = static_cast<int64_t>(int_part.size() - lead) + exponent;
-    } else {
-      size_t first = frac.find_first_not_of('0');
-      magnitude = first == std::string_view::npos ? 0 : exponent - static_cast<int64_t>(first);
-    }
-    value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    return negative ? -value : value;
-  }
-  if (ec != std::errc()) return std::nullopt;
-  return value;
+  return base::decimal_float(negative ? text : rest);
 }
 
 // ---- Pieces of keyword forms ----

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "parse/parse.h"
+#include "parse/parse/types.h"
 #include "base/fatal.h"
 
 namespace parse {

@@ -8,7 +8,7 @@
 #include "libs/path.h"
 #include "base/utf8.h"
 #include "parse/file.h"
-#include "parse/parse.h"
+#include "parse/parse/parse.h"
 
 namespace script::code_macro {
 

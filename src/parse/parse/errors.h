@@ -1,21 +1,20 @@
-// The parser: statements, blocks, functions, string literals and types, read
-// straight from a `File` by recursive descent (no tokenizer), and the parse
-// errors it reports.
+// Parse errors: their kinds, positions and context lines, and the bound on
+// the nesting of what is read.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "base/limits.h"
+#include "base/result.h"
 #include "parse/file.h"
 #include "script/code_macro/macro.h"
 #include "script/code_parsed.h"
-#include "script/global_info.h"
-#include "base/limits.h"
-#include "base/result.h"
 #include "script/val_type.h"
 
 namespace parse {
@@ -81,7 +80,7 @@ struct ParseError {
   std::vector<ParseErrorContext> context;
   // Tables used only to print types and statements by name; the parser
   // leaves it empty.
-  script::GSInfo info;
+  std::shared_ptr<const script::TypeTables> info;
 
   static ParseError make(ParseErrors::Variant kind, FilePosition location,
                          std::optional<FilePosition> end = std::nullopt) {
@@ -116,59 +115,5 @@ class SourceNestingGuard {
  private:
   File& file_;
 };
-
-// ---- Statements, blocks, functions, strings ----
-
-// One statement at the current position, with the white space after it.
-// `in_chain`: the statement is a link of a dot chain, so no chain follows.
-Result<script::SStatement, ParseError> parse_statement_adv(File& file, bool in_chain);
-
-// How a block is read: how many statements it holds and what ends it.
-struct BlockOptions {
-  // Absent: a braced block when the next character is "{", otherwise one
-  // statement; true: one statement; false: any number.
-  std::optional<bool> single_statement;
-  // Which brackets, or the end of the text, end the block; a closing
-  // bracket is read.
-  bool close_on_curly = false;
-  bool close_on_eof = false;
-  bool close_on_round = false;
-};
-
-// A sequence of statements, read as `options` say.
-Result<script::SBlock, ParseError> parse_block_advanced(File& file, const BlockOptions& options);
-
-// The parameter list after "(" and the body; `start` is where the defining
-// statement starts.
-Result<script::SFunction, ParseError> parse_function(File& file, FilePosition start);
-
-// The rest of a string literal, after its opening double quote.
-Result<std::string, ParseError> parse_string(File& file);
-
-// One word of the macro: a quoted literal (empty if it fails) or the text
-// up to white space or ")".
-std::string parse_string_val(File& file);
-
-// ---- Types ----
-
-struct TypeRead {
-  script::VType type;
-  bool closed = false;  // a ")" that ended the type has been read
-};
-
-struct SingleTypeRead {
-  script::VSingleType type;
-  bool closed = false;
-};
-
-// A whole type ("/"-separated alternatives). `in_args`: a ")" that follows a
-// name closes an enclosing list and is read.
-Result<TypeRead, ParseError> parse_type_adv(File& file, bool in_args);
-Result<SingleTypeRead, ParseError> parse_single_type_adv(File& file, bool in_args);
-
-// The argument lists of the signatures of one function-type group: one
-// alternative of each argument type, the first varying slowest.
-std::vector<std::vector<script::VSingleType>> get_all_single_types(
-    const std::vector<script::VType>& args);
 
 }  // namespace parse
