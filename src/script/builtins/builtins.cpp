@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "script/builtins/groups.h"
-#include "script/code_runnable.h"
 #include "base/fatal.h"
 
 namespace script::builtins {
@@ -139,7 +138,7 @@ void wrong_kind(BuiltinFunction f, std::string_view check) {
   base::unassigned_internal_error(detail);
 }
 
-void expect_args(BuiltinFunction f, const std::vector<RStatement>& args, size_t count) {
+void expect_args(BuiltinFunction f, const Args& args, size_t count) {
   if (args.size() != count) {
     guard_failed(f, "without " + std::to_string(count) + (count == 1 ? " arg" : " args"));
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/builtins/args.h"
 #include "script/builtins/list.h"
 #include "script/global_info.h"
 #include "script/val_data.h"
@@ -14,7 +15,6 @@
 
 namespace script {
 
-struct RStatement;
 struct FunctionBody;
 
 enum class BuiltinFunction : uint8_t {
@@ -39,8 +39,7 @@ bool can_take(BuiltinFunction f, const std::vector<VType>& args, const GlobalScr
 VType returns(BuiltinFunction f, const std::vector<VType>& args, const GlobalScriptInfo& info);
 // The run function of every built-in, named in the list and defined in its
 // group's file: it runs the built-in on its unevaluated argument statements.
-#define X(id, name, group, run, effect) \
-  VData run(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info);
+#define X(id, name, group, run, effect) VData run(const Args& args);
 VELK_BUILTINS(X)
 #undef X
 
@@ -48,21 +47,15 @@ VELK_BUILTINS(X)
 // empty tuple for nothing (get, pop, remove, matches): each runs as its run
 // function does, but gives what the tuple would hold, for callers that take
 // it apart at once (`assume1`); null for every other built-in.
-using OptionalRun = std::optional<VData> (*)(const std::vector<RStatement>& args,
-                                             VariableTable& table, const GSInfo& info);
+using OptionalRun = std::optional<VData> (*)(const Args& args);
 OptionalRun optional_run(BuiltinFunction f);
-std::optional<VData> take_get(const std::vector<RStatement>& args, VariableTable& table,
-                              const GSInfo& info);
-std::optional<VData> take_pop(const std::vector<RStatement>& args, VariableTable& table,
-                              const GSInfo& info);
-std::optional<VData> take_remove(const std::vector<RStatement>& args, VariableTable& table,
-                                 const GSInfo& info);
-std::optional<VData> take_matches(const std::vector<RStatement>& args, VariableTable& table,
-                                  const GSInfo& info);
+std::optional<VData> take_get(const Args& args);
+std::optional<VData> take_pop(const Args& args);
+std::optional<VData> take_remove(const Args& args);
+std::optional<VData> take_matches(const Args& args);
 // The stop of `assume1(args...)` whose value held nothing; its message
 // (argument 1) runs now.
-[[noreturn]] void assume1_failed(const std::vector<RStatement>& args, VariableTable& table,
-                                 const GSInfo& info);
+[[noreturn]] void assume1_failed(const Args& args);
 
 // Stores argument i of `run` into the parameter cell of `f`, once its
 // run-time type is checked against the parameter's (the compiler does not

@@ -11,7 +11,6 @@
 #include "script/builtins/groups.h"
 #include "script/builtins/number_text.h"
 #include "base/utf8.h"
-#include "script/code_runnable.h"
 #include "base/fatal.h"
 #include "base/sandbox.h"
 
@@ -49,10 +48,10 @@ std::string read_line() {
 // "{i}" in the text as it stood before the step.
 }  // namespace
 
-VData run_format(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  std::string text = eval_string(args, 0, table, info, F::Format);
+VData run_format(const Args& args) {
+  std::string text = eval_string(args, 0, F::Format);
   for (size_t i = 0; i + 1 < args.size(); ++i) {
-    const std::string arg = eval_string(args, i + 1, table, info, F::Format);
+    const std::string arg = eval_string(args, i + 1, F::Format);
     const std::string placeholder = "{" + std::to_string(i) + "}";
     std::string next;
     size_t from = 0;
@@ -67,13 +66,14 @@ VData run_format(const std::vector<RStatement>& args, VariableTable& table, cons
   return VData::string(std::move(text));
 }
 
-VData run_debug(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, F::Debug);
-  std::string line = args[0].out().to_string(info.get());
+VData run_debug(const Args& args) {
+  VData v = eval_arg(args, 0, F::Debug);
+  const GlobalScriptInfo* info = args.info().get();
+  std::string line = args.static_type(0).to_string(info);
   line += " :: ";
-  line += v.out().to_string(info.get());
+  line += v.out().to_string(info);
   line += " :: ";
-  line += v.to_string(info.get());
+  line += v.to_string(info);
   line += '\n';
   base::write_stderr(line);
   return VData::empty_tuple();
@@ -108,33 +108,32 @@ VType returns_console(BuiltinFunction f, const std::vector<VType>&, const Global
   }
 }
 
-VData run_print(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_print(const Args& args) {
   // Standard output carries the plugin protocol, so print goes to stderr.
-  base::write_stderr(eval_string(args, 0, table, info, F::Print));
+  base::write_stderr(eval_string(args, 0, F::Print));
   return VData::empty_tuple();
 }
 
-VData run_println(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  base::write_stderr(eval_string(args, 0, table, info, F::Println) + "\n");
+VData run_println(const Args& args) {
+  base::write_stderr(eval_string(args, 0, F::Println) + "\n");
   return VData::empty_tuple();
 }
 
-VData run_read_line(const std::vector<RStatement>&, VariableTable&, const GSInfo&) {
+VData run_read_line(const Args&) {
   return VData::string(read_line());
 }
 
-VData run_to_string(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  return VData::string(eval_arg(args, 0, table, info, F::ToString).to_string(info.get()));
+VData run_to_string(const Args& args) {
+  return VData::string(eval_arg(args, 0, F::ToString).to_string(args.info().get()));
 }
 
-VData run_parse_int(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  auto n = parse_int_text(eval_string(args, 0, table, info, F::ParseInt));
+VData run_parse_int(const Args& args) {
+  auto n = parse_int_text(eval_string(args, 0, F::ParseInt));
   return n ? VData::integer(*n) : VData::empty_tuple();
 }
 
-VData run_parse_float(const std::vector<RStatement>& args, VariableTable& table,
-                      const GSInfo& info) {
-  auto x = parse_float_text(eval_string(args, 0, table, info, F::ParseFloat));
+VData run_parse_float(const Args& args) {
+  auto x = parse_float_text(eval_string(args, 0, F::ParseFloat));
   return x ? VData::floating(*x) : VData::empty_tuple();
 }
 

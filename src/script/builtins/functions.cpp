@@ -5,7 +5,6 @@
 
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
-#include "script/code_runnable.h"
 #include "base/fast_paths.h"
 #include "base/fatal.h"
 
@@ -97,40 +96,38 @@ VType returns_assume_no_enum(const VType& t) {
 
 // The message of a failed assumption: argument 1 when it gives a string.
 // Evaluated only here, on the failure path.
-std::string assumption_message(const std::vector<RStatement>& args, VariableTable& table,
-                               const GSInfo& info) {
+std::string assumption_message(const Args& args) {
   if (args.size() < 2) return "";
-  VData v = args[1].run(table, info);
+  VData v = args.run(1);
   const auto* s = v.as<VDataEnum::String>();
   return s != nullptr ? s->text : std::string();
 }
 
 }  // namespace
 
-VData run_assume1(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_assume1(const Args& args) {
   if (args.empty()) missing_argument(F::Assume1, 0);
   VData keep;
   // The message runs only once the value is no longer needed.
-  const VData& v = value_of(args[0], table, info, keep, true);
+  const VData& v = args.value_of(0, keep, true);
   const auto* tuple = v.as<VDataEnum::Tuple>();
   if (tuple == nullptr) return v;
   const auto& elements = tuple->elements;
   if (elements.size() == 1) return elements[0];
   if (!elements.empty()) guard_failed(F::Assume1, "on a tuple of two or more elements");
-  assume1_failed(args, table, info);
+  assume1_failed(args);
 }
 
-void assume1_failed(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  base::fatal_stop(assumption_failed(F::Assume1) + assumption_message(args, table, info));
+void assume1_failed(const Args& args) {
+  base::fatal_stop(assumption_failed(F::Assume1) + assumption_message(args));
 }
 
-VData run_assume_no_enum(const std::vector<RStatement>& args, VariableTable& table,
-                         const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, F::AssumeNoEnum);
+VData run_assume_no_enum(const Args& args) {
+  VData v = eval_arg(args, 0, F::AssumeNoEnum);
   if (!v.is<VDataEnum::EnumVariant>()) return v;
-  std::string found = v.to_string(info.get());
+  std::string found = v.to_string(args.info().get());
   base::fatal_stop(assumption_failed(F::AssumeNoEnum) + "found " + found +
-             " :: " + assumption_message(args, table, info));
+             " :: " + assumption_message(args));
 }
 
 namespace {
@@ -181,9 +178,8 @@ VType returns_await(const VType& t) {
 
 // Runs the function argument; the value keeps the function alive while
 // it runs (its body may assign another function to the same variable).
-VData eval_function(const std::vector<RStatement>& args, VariableTable& table,
-                    const GSInfo& info, F who) {
-  VData v = eval_arg(args, 0, table, info, who);
+VData eval_function(const Args& args, F who) {
+  VData v = eval_arg(args, 0, who);
   const auto* fn = v.as<VDataEnum::Function>();
   if (fn == nullptr || fn->function == nullptr) {
     wrong_kind(who, "on a value that isn't a function");
@@ -221,22 +217,23 @@ void pass_run_argument(const FunctionBody& f, size_t i, VData value, VariableTab
   store_value(*cell_at(table, f.inputs[i], F::Run), value);
 }
 
-VData run_run(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  const VData function = eval_function(args, table, info, F::Run);
+VData run_run(const Args& args) {
+  const VData function = eval_function(args, F::Run);
   const FunctionBody& fn = function_in(function);
   for (size_t i = 0; i < fn.inputs.size(); ++i)
-    pass_run_argument(fn, i, args[i + 1].run(table, info), table, info);
-  return fn.run(table, info);
+    pass_run_argument(fn, i, args.run(i + 1), args.table(), args.info());
+  return fn.run(args.table(), args.info());
 }
 
-VData run_thread(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_thread(const Args& args) {
   std::shared_ptr<const FunctionBody> fn =
-      eval_function(args, table, info, F::Thread).as<VDataEnum::Function>()->function;
-  VariableTable copy = table;
+      eval_function(args, F::Thread).as<VDataEnum::Function>()->function;
+  const GSInfo& info = args.info();
+  VariableTable copy = args.table();
   std::vector<VSingleType> singles;
   singles.reserve(fn->inputs.size());
   for (size_t i = 0; i < fn->inputs.size(); ++i) {
-    VData v = args[i + 1].run(table, info);
+    VData v = args.run(i + 1);
     VSingleType single = v.out_single();
     check_argument(v, single, *fn, i, info, F::Thread);
     cell_at(copy, fn->inputs[i], F::Thread) = make_cell(std::move(v));
@@ -256,24 +253,23 @@ VData run_thread(const std::vector<RStatement>& args, VariableTable& table, cons
   return VData::thread(std::move(handle), std::move(result_type));
 }
 
-VData run_await(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, F::Await);
+VData run_await(const Args& args) {
+  VData v = eval_arg(args, 0, F::Await);
   const auto* th = v.as<VDataEnum::Thread>();
   if (th == nullptr || th->handle == nullptr) wrong_kind(F::Await, "on a value that isn't a thread");
   return th->handle->get();
 }
 
-std::optional<VData> take_matches(const std::vector<RStatement>& args, VariableTable& table,
-                                  const GSInfo& info) {
-  return VDataEnum::matches(eval_arg(args, 0, table, info, F::Matches));
+std::optional<VData> take_matches(const Args& args) {
+  return VDataEnum::matches(eval_arg(args, 0, F::Matches));
 }
 
-VData run_matches(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  return some_or_nothing(take_matches(args, table, info));
+VData run_matches(const Args& args) {
+  return some_or_nothing(take_matches(args));
 }
 
-VData run_clone(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, F::Clone);
+VData run_clone(const Args& args) {
+  VData v = eval_arg(args, 0, F::Clone);
   VariableCell* cell = v.as<VDataEnum::Reference>();
   if (cell == nullptr) wrong_kind(F::Clone, "of a value that isn't a reference");
   CellLock lock(*cell);
@@ -327,8 +323,8 @@ VType returns_functions(BuiltinFunction f, const std::vector<VType>& args,
   }
 }
 
-VData run_noenum(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, F::Noenum);
+VData run_noenum(const Args& args) {
+  VData v = eval_arg(args, 0, F::Noenum);
   if (auto* e = v.as<VDataEnum::EnumVariant>()) return e->inner;
   return v;
 }

@@ -9,7 +9,7 @@
 
 #include "script/builtins/builtins.h"
 #include "script/builtins/groups.h"
-#include "script/code_runnable.h"
+#include "script/builtins/args.h"
 #include "base/fatal.h"
 #include "script/global_info.h"
 #include "script/val_data.h"
@@ -44,41 +44,33 @@ inline VData some_or_nothing(std::optional<VData> value) {
 
 // Runs argument statement `i` of built-in `f`; a missing one is an internal
 // error naming it.
-inline VData eval_arg(const std::vector<RStatement>& args, size_t i, VariableTable& table,
-                      const GSInfo& info, BuiltinFunction f) {
+inline VData eval_arg(const Args& args, size_t i, BuiltinFunction f) {
   if (i >= args.size()) missing_argument(f, i);
-  return args[i].run(table, info);
+  return args.run(i);
 }
 
 // Runs argument `i`, a reference, and gives the cell it refers to. A
 // reference written `&name` is that variable's cell in the table, taken
 // without building the reference value.
-inline Cell eval_cell(const std::vector<RStatement>& args, size_t i, VariableTable& table,
-                      const GSInfo& info, BuiltinFunction f) {
+inline Cell eval_cell(const Args& args, size_t i, BuiltinFunction f) {
   if (i >= args.size()) missing_argument(f, i);
-  const RStatement& s = args[i];
-  if (!s.output_to) {
-    const auto* var = s.statement->get<RStatementEnum::Variable>();
-    if (var && var->is_ref) return cell_at(table, var->slot);
-  }
-  VData v = s.run(table, info);
+  if (const Cell* cell = args.referenced_cell(i)) return *cell;
+  VData v = args.run(i);
   VariableCell* cell = v.as<VDataEnum::Reference>();
   if (!cell) wrong_kind(f, "on a non-reference");
   return Cell::share(cell);
 }
 
 // Runs argument `i` and takes its text, guarding the kind.
-inline std::string eval_string(const std::vector<RStatement>& args, size_t i, VariableTable& table,
-                               const GSInfo& info, BuiltinFunction f) {
-  VData v = eval_arg(args, i, table, info, f);
+inline std::string eval_string(const Args& args, size_t i, BuiltinFunction f) {
+  VData v = eval_arg(args, i, f);
   const auto* s = v.as<VDataEnum::String>();
   if (s == nullptr) wrong_kind(f, "argument " + std::to_string(i) + " isn't a string");
   return s->text;
 }
 
-inline int64_t eval_int(const std::vector<RStatement>& args, size_t i, VariableTable& table,
-                        const GSInfo& info, BuiltinFunction f) {
-  VData v = eval_arg(args, i, table, info, f);
+inline int64_t eval_int(const Args& args, size_t i, BuiltinFunction f) {
+  VData v = eval_arg(args, i, f);
   const auto* n = v.as<VDataEnum::Int>();
   if (n == nullptr) wrong_kind(f, "argument " + std::to_string(i) + " isn't an int");
   return n->value;

@@ -14,10 +14,6 @@
 #include "script/val_data.h"
 #include "script/val_type.h"
 
-namespace script {
-struct RStatement;
-}
-
 namespace script::builtins {
 
 // functions.cpp
@@ -62,7 +58,7 @@ VType returns_text(BuiltinFunction f, const std::vector<VType>& args, const Glob
 VType expand_custom(const VType& t, const GlobalScriptInfo& info);
 // The run guard on the argument count: an internal error unless `args` has
 // exactly `count` statements.
-void expect_args(BuiltinFunction f, const std::vector<RStatement>& args, size_t count);
+void expect_args(BuiltinFunction f, const Args& args, size_t count);
 // An internal error naming the built-in and the failed check.
 [[noreturn]] void guard_failed(BuiltinFunction f, std::string_view check);
 // The internal error of a built-in run without its argument `i`.

@@ -7,7 +7,6 @@
 
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
-#include "script/code_runnable.h"
 #include "base/fatal.h"
 
 namespace script::builtins {
@@ -76,21 +75,21 @@ VDataEnum::List& list_in(F f, VData& v) {
 
 }  // namespace
 
-VData run_push(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_push(const Args& args) {
   expect_args(F::Push, args, 2);
-  const Cell target = eval_cell(args, 0, table, info, F::Push);
-  VData value = eval_arg(args, 1, table, info, F::Push);
+  const Cell target = eval_cell(args, 0, F::Push);
+  VData value = eval_arg(args, 1, F::Push);
   CellLock lock(*target);
   // A reference to a tuple or a text passes the check; it is left as it is.
   if (auto* list = lock.value().mut<VDataEnum::List>()) list->elements.push_back(std::move(value));
   return VData::empty_tuple();
 }
 
-VData run_insert(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_insert(const Args& args) {
   expect_args(F::Insert, args, 3);
-  const Cell target = eval_cell(args, 0, table, info, F::Insert);
-  const int64_t index = eval_int(args, 2, table, info, F::Insert);
-  VData value = eval_arg(args, 1, table, info, F::Insert);
+  const Cell target = eval_cell(args, 0, F::Insert);
+  const int64_t index = eval_int(args, 2, F::Insert);
+  VData value = eval_arg(args, 1, F::Insert);
   CellLock lock(*target);
   if (!lock.value().is<VDataEnum::List>()) return VData::empty_tuple();
   const size_t len = lock.value().as<VDataEnum::List>()->elements.size();
@@ -104,10 +103,9 @@ VData run_insert(const std::vector<RStatement>& args, VariableTable& table, cons
   return VData::empty_tuple();
 }
 
-std::optional<VData> take_pop(const std::vector<RStatement>& args, VariableTable& table,
-                              const GSInfo& info) {
+std::optional<VData> take_pop(const Args& args) {
   expect_args(F::Pop, args, 1);
-  const Cell target = eval_cell(args, 0, table, info, F::Pop);
+  const Cell target = eval_cell(args, 0, F::Pop);
   CellLock lock(*target);
   auto& elements = list_in(F::Pop, lock.value()).elements;
   if (elements.empty()) return std::nullopt;
@@ -116,11 +114,10 @@ std::optional<VData> take_pop(const std::vector<RStatement>& args, VariableTable
   return last;
 }
 
-std::optional<VData> take_remove(const std::vector<RStatement>& args, VariableTable& table,
-                                 const GSInfo& info) {
+std::optional<VData> take_remove(const Args& args) {
   expect_args(F::Remove, args, 2);
-  const Cell target = eval_cell(args, 0, table, info, F::Remove);
-  const int64_t index = eval_int(args, 1, table, info, F::Remove);
+  const Cell target = eval_cell(args, 0, F::Remove);
+  const int64_t index = eval_int(args, 1, F::Remove);
   CellLock lock(*target);
   if (!lock.value().is<VDataEnum::List>()) wrong_kind(F::Remove, "on a reference to a non-list");
   if (index < 0 || static_cast<uint64_t>(index) >= lock.value().as<VDataEnum::List>()->elements.size()) {
@@ -147,13 +144,12 @@ std::optional<VData> element_at(const VData& container, uint64_t index) {
 
 }  // namespace
 
-std::optional<VData> take_get(const std::vector<RStatement>& args, VariableTable& table,
-                              const GSInfo& info) {
+std::optional<VData> take_get(const Args& args) {
   expect_args(F::Get, args, 2);
   VData keep;
   // Read where it stands when the index cannot change it.
-  const VData& container = value_of(args[0], table, info, keep, args[1].pure());
-  const int64_t index = eval_int(args, 1, table, info, F::Get);
+  const VData& container = args.value_of(0, keep, args.pure(1));
+  const int64_t index = eval_int(args, 1, F::Get);
   if (index < 0) return std::nullopt;
   if (VariableCell* cell = container.as<VDataEnum::Reference>()) {
     CellLock lock(*cell);
@@ -162,22 +158,22 @@ std::optional<VData> take_get(const std::vector<RStatement>& args, VariableTable
   return element_at(container, static_cast<uint64_t>(index));
 }
 
-VData run_pop(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  return some_or_nothing(take_pop(args, table, info));
+VData run_pop(const Args& args) {
+  return some_or_nothing(take_pop(args));
 }
 
-VData run_remove(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  return some_or_nothing(take_remove(args, table, info));
+VData run_remove(const Args& args) {
+  return some_or_nothing(take_remove(args));
 }
 
-VData run_get(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  return some_or_nothing(take_get(args, table, info));
+VData run_get(const Args& args) {
+  return some_or_nothing(take_get(args));
 }
 
-VData run_len(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_len(const Args& args) {
   expect_args(F::Len, args, 1);
   VData keep;
-  const VData& v = value_of(args[0], table, info, keep, true);
+  const VData& v = args.value_of(0, keep, true);
   size_t len = 0;
   if (const auto* text = v.as<VDataEnum::String>()) {
     len = text->text.size();  // bytes, not characters

@@ -8,7 +8,6 @@
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/builtins/int_ops.h"
-#include "script/code_runnable.h"
 #include "base/fatal.h"
 
 namespace script::builtins {
@@ -252,18 +251,18 @@ VType returns_numbers(F f, const std::vector<VType>& args, const GlobalScriptInf
 namespace {
 
 template <F f>
-VData unary_logic(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData unary_logic(const Args& args) {
   expect_args(f, args, 1);
-  return VData::boolean(!as_bool(f, eval_arg(args, 0, table, info, f)));
+  return VData::boolean(!as_bool(f, eval_arg(args, 0, f)));
 }
 
 // The second argument runs only when the first leaves the answer open.
 template <F f>
-VData binary_logic(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData binary_logic(const Args& args) {
   expect_args(f, args, 2);
-  const bool first = as_bool(f, eval_arg(args, 0, table, info, f));
+  const bool first = as_bool(f, eval_arg(args, 0, f));
   if (first == (f == F::Or)) return VData::boolean(first);
-  return VData::boolean(as_bool(f, eval_arg(args, 1, table, info, f)));
+  return VData::boolean(as_bool(f, eval_arg(args, 1, f)));
 }
 
 // The arithmetic and comparison built-ins on two evaluated operands.
@@ -283,18 +282,18 @@ VData on_values(const VData& left, const VData& right) {
 }
 
 template <F f>
-VData binary(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData binary(const Args& args) {
   expect_args(f, args, 2);
-  const VData left = eval_arg(args, 0, table, info, f);
-  const VData right = eval_arg(args, 1, table, info, f);
+  const VData left = eval_arg(args, 0, f);
+  const VData right = eval_arg(args, 1, f);
   return on_values<f>(left, right);
 }
 
 }  // namespace
 
 #define VELK_NUMBERS_RUN(name, how, id)                                                \
-  VData name(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) { \
-    return how<F::id>(args, table, info);                                              \
+  VData name(const Args& args) { \
+    return how<F::id>(args);                                              \
   }
 VELK_NUMBERS_RUN(run_not, unary_logic, Not)
 VELK_NUMBERS_RUN(run_and, binary_logic, And)

@@ -10,7 +10,6 @@
 #include "script/builtins/groups.h"
 #include "script/builtins/os.h"
 #include "base/utf8.h"
-#include "script/code_runnable.h"
 #include "base/fatal.h"
 
 namespace script::builtins {
@@ -30,8 +29,8 @@ const std::vector<VData>& list_elements(const VData& v, F who) {
 
 }  // namespace
 
-VData run_sleep(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  VData v = eval_arg(args, 0, table, info, F::Sleep);
+VData run_sleep(const Args& args) {
+  VData v = eval_arg(args, 0, F::Sleep);
   if (const auto* n = v.as<VDataEnum::Int>()) {
     sleep_for(pause_of_int(n->value));
   } else if (const auto* f = v.as<VDataEnum::Float>()) {
@@ -42,10 +41,10 @@ VData run_sleep(const std::vector<RStatement>& args, VariableTable& table, const
   return VData::empty_tuple();
 }
 
-VData run_exit(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_exit(const Args& args) {
   int code = 1;
   if (!args.empty()) {
-    VData v = args[0].run(table, info);
+    VData v = args.run(0);
     if (const auto* n = v.as<VDataEnum::Int>()) {
       code = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n->value)));
     }
@@ -53,8 +52,8 @@ VData run_exit(const std::vector<RStatement>& args, VariableTable& table, const 
   end_with_exit_code(code);
 }
 
-VData run_fs_list(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  std::string dir = eval_string(args, 0, table, info, F::FsList);
+VData run_fs_list(const Args& args) {
+  std::string dir = eval_string(args, 0, F::FsList);
   if (args.size() > 1) {
     base::write_stderr("NOT YET IMPLEMENTED (TODO!): " + std::string(name(F::FsList)) +
                  " advanced filters\n");
@@ -69,25 +68,24 @@ VData run_fs_list(const std::vector<RStatement>& args, VariableTable& table, con
   return VData::list(string_type(), std::move(paths));
 }
 
-VData run_fs_read(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  auto content = read_file(eval_string(args, 0, table, info, F::FsRead));
+VData run_fs_read(const Args& args) {
+  auto content = read_file(eval_string(args, 0, F::FsRead));
   if (!content.ok()) return err(content.error());
   return bytes_to_vdata(*content);
 }
 
-VData run_fs_write(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_fs_write(const Args& args) {
   expect_args(F::FsWrite, args, 2);
-  std::string path = eval_string(args, 0, table, info, F::FsWrite);
-  VData data = eval_arg(args, 1, table, info, F::FsWrite);
+  std::string path = eval_string(args, 0, F::FsWrite);
+  VData data = eval_arg(args, 1, F::FsWrite);
   auto bytes = vdata_to_bytes(list_elements(data, F::FsWrite));
   if (!bytes) wrong_kind(F::FsWrite, "with a byte that isn't an int");
   if (auto e = write_file(path, *bytes)) return err(*e);
   return VData::empty_tuple();
 }
 
-VData run_bytes_to_string(const std::vector<RStatement>& args, VariableTable& table,
-                          const GSInfo& info) {
-  VData data = eval_arg(args, 0, table, info, F::BytesToString);
+VData run_bytes_to_string(const Args& args) {
+  VData data = eval_arg(args, 0, F::BytesToString);
   auto bytes = vdata_to_bytes(list_elements(data, F::BytesToString));
   if (!bytes) wrong_kind(F::BytesToString, "with a byte that isn't an int");
   auto error = base::first_utf8_error(*bytes);
@@ -100,13 +98,13 @@ VData run_bytes_to_string(const std::vector<RStatement>& args, VariableTable& ta
 
 namespace {
 
-VData command(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info,
+VData command(const Args& args,
                   bool as_bytes) {
   const F who = as_bytes ? F::RunCommandGetBytes : F::RunCommand;
-  std::string program = eval_string(args, 0, table, info, who);
+  std::string program = eval_string(args, 0, who);
   std::vector<std::string> program_args;
   if (args.size() > 1) {
-    VData list = eval_arg(args, 1, table, info, who);
+    VData list = eval_arg(args, 1, who);
     for (const auto& element : list_elements(list, who)) {
       const auto* s = element.as<VDataEnum::String>();
       if (s == nullptr) wrong_kind(who, "argument that isn't a string");
@@ -172,19 +170,16 @@ VType returns_system(BuiltinFunction f, const std::vector<VType>&, const GlobalS
   }
 }
 
-VData run_string_to_bytes(const std::vector<RStatement>& args, VariableTable& table,
-                          const GSInfo& info) {
-  return bytes_to_vdata(eval_string(args, 0, table, info, F::StringToBytes));
+VData run_string_to_bytes(const Args& args) {
+  return bytes_to_vdata(eval_string(args, 0, F::StringToBytes));
 }
 
-VData run_run_command(const std::vector<RStatement>& args, VariableTable& table,
-                      const GSInfo& info) {
-  return command(args, table, info, false);
+VData run_run_command(const Args& args) {
+  return command(args, false);
 }
 
-VData run_run_command_get_bytes(const std::vector<RStatement>& args, VariableTable& table,
-                                const GSInfo& info) {
-  return command(args, table, info, true);
+VData run_run_command_get_bytes(const Args& args) {
+  return command(args, true);
 }
 
 }  // namespace script::builtins

@@ -12,7 +12,6 @@
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "base/utf8.h"
-#include "script/code_runnable.h"
 #include "base/fatal.h"
 
 namespace script::builtins {
@@ -67,10 +66,10 @@ const std::string& text_in(const VData& v) {
 
 }  // namespace
 
-VData run_index_of(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_index_of(const Args& args) {
   expect_args(F::IndexOf, args, 2);
-  const VData a = eval_arg(args, 0, table, info, F::IndexOf);
-  const VData b = eval_arg(args, 1, table, info, F::IndexOf);
+  const VData a = eval_arg(args, 0, F::IndexOf);
+  const VData b = eval_arg(args, 1, F::IndexOf);
   VariableCell* ra = a.as<VDataEnum::Reference>();
   VariableCell* rb = b.as<VDataEnum::Reference>();
   if (ra && rb) {
@@ -122,10 +121,10 @@ std::vector<std::string> all_matches(const RE2& re, std::string_view text) {
 
 }  // namespace
 
-VData run_regex(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_regex(const Args& args) {
   expect_args(F::Regex, args, 2);
-  const std::string text = eval_string(args, 0, table, info, F::Regex);
-  const std::string pattern = eval_string(args, 1, table, info, F::Regex);
+  const std::string text = eval_string(args, 0, F::Regex);
+  const std::string pattern = eval_string(args, 1, F::Regex);
   RE2::Options options;
   options.set_log_errors(false);
   const RE2 re(re2::StringPiece(pattern.data(), pattern.size()), options);
@@ -139,10 +138,10 @@ namespace {
 
 // ---- the rest ----
 
-VData compare(F f, const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData compare(F f, const Args& args) {
   expect_args(f, args, 2);
-  const std::string x = eval_string(args, 0, table, info, f);
-  const std::string y = eval_string(args, 1, table, info, f);
+  const std::string x = eval_string(args, 0, f);
+  const std::string y = eval_string(args, 1, f);
   switch (f) {
     case F::Contains: return VData::boolean(x.find(y) != std::string_view::npos);
     case F::StartsWith: return VData::boolean(x.starts_with(y));
@@ -153,12 +152,12 @@ VData compare(F f, const std::vector<RStatement>& args, VariableTable& table, co
 
 }  // namespace
 
-VData run_substring(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_substring(const Args& args) {
   if (args.size() != 2 && args.size() != 3) guard_failed(F::Substring, "without 2 or 3 args");
-  const std::string text = eval_string(args, 0, table, info, F::Substring);
-  const int64_t start = eval_int(args, 1, table, info, F::Substring);
+  const std::string text = eval_string(args, 0, F::Substring);
+  const int64_t start = eval_int(args, 1, F::Substring);
   std::optional<int64_t> end;
-  if (args.size() == 3) end = eval_int(args, 2, table, info, F::Substring);
+  if (args.size() == 3) end = eval_int(args, 2, F::Substring);
   return VData::string(substring(text, start, end));
 }
 
@@ -190,22 +189,21 @@ VType returns_text(F f, const std::vector<VType>&, const GlobalScriptInfo&) {
   }
 }
 
-VData run_contains(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  return compare(F::Contains, args, table, info);
+VData run_contains(const Args& args) {
+  return compare(F::Contains, args);
 }
 
-VData run_starts_with(const std::vector<RStatement>& args, VariableTable& table,
-                      const GSInfo& info) {
-  return compare(F::StartsWith, args, table, info);
+VData run_starts_with(const Args& args) {
+  return compare(F::StartsWith, args);
 }
 
-VData run_ends_with(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
-  return compare(F::EndsWith, args, table, info);
+VData run_ends_with(const Args& args) {
+  return compare(F::EndsWith, args);
 }
 
-VData run_trim(const std::vector<RStatement>& args, VariableTable& table, const GSInfo& info) {
+VData run_trim(const Args& args) {
   expect_args(F::Trim, args, 1);
-  return VData::string(std::string(base::trim_white_space(eval_string(args, 0, table, info, F::Trim))));
+  return VData::string(std::string(base::trim_white_space(eval_string(args, 0, F::Trim))));
 }
 
 }  // namespace script::builtins

@@ -19,6 +19,12 @@ const T& payload(const E& op) {
   return *op.get<T>();
 }
 
+// The view of a call's argument statements that a built-in runs them through.
+inline builtins::Args args_of(const std::vector<RStatement>& args, VariableTable& table,
+                              const GSInfo& info) {
+  return builtins::Args(args.data(), args.size(), table, info);
+}
+
 // The interpreter holds no cell while a statement runs, so its reads and
 // stores never meet a cell this thread holds.
 inline VData read(VariableCell& cell) { return read_value(cell); }

@@ -14,10 +14,10 @@ namespace script::interpreter {
 namespace {
 
 // A built-in call goes straight to the built-in's own run function.
-template <VData (*run)(const std::vector<RStatement>&, VariableTable&, const GSInfo&)>
+template <VData (*run)(const builtins::Args&)>
 [[gnu::always_inline]] inline VData run_builtin(const E& op, VariableTable& table,
                                                 const GSInfo& info) {
-  return run(payload<E::BuiltinFunctionCall>(op).args, table, info);
+  return run(args_of(payload<E::BuiltinFunctionCall>(op).args, table, info));
 }
 
 // In id order, from the one list of the built-ins.
@@ -351,7 +351,7 @@ const E::Runners* binary_runners(BuiltinFunction f, Kind a, Kind b) {
 VData run_assume1_of_read(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
   if (const VData* value = assumed_in_place(cell_of(table, (*x.fused)[0].slot))) return *value;
-  return builtins::run_assume1(x.args, table, info);
+  return builtins::run_assume1(args_of(x.args, table, info));
 }
 
 // What `get(l i)` on a list variable with an index that only computes finds
@@ -389,7 +389,7 @@ VData run_get_of_read(const E& op, VariableTable& table, const GSInfo& info) {
   if (const VData* element = got_in_place(x, table, info, index, none))
     return VData::some(*element);
   if (none) return VData();
-  return builtins::run_get(x.args, table, info);
+  return builtins::run_get(args_of(x.args, table, info));
 }
 
 // `assume1(x)` of a call that gives an optional (`get`, `pop`, `remove`,
@@ -397,9 +397,9 @@ VData run_get_of_read(const E& op, VariableTable& table, const GSInfo& info) {
 VData run_assume1_of_optional(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
   const auto& inner = payload<E::BuiltinFunctionCall>(*x.args[0].statement);
-  if (std::optional<VData> value = builtins::optional_run(inner.builtin)(inner.args, table, info))
+  if (std::optional<VData> value = builtins::optional_run(inner.builtin)(args_of(inner.args, table, info)))
     return std::move(*value);
-  builtins::assume1_failed(x.args, table, info);
+  builtins::assume1_failed(args_of(x.args, table, info));
 }
 
 // `assume1(get(l i))` on a list variable: a copy of the element.
@@ -427,7 +427,7 @@ VData run_assign_get_of_read(const RStatement& s, VariableTable& table, const GS
     }
     value = VData::some(*element);
   } else if (!none) {
-    value = builtins::run_get(x.args, table, info);
+    value = builtins::run_get(args_of(x.args, table, info));
   }
   store(cell, value);
   return VData();
@@ -441,7 +441,7 @@ VData run_run_of_read(const E& op, VariableTable& table, const GSInfo& info) {
   const VData function = read(cell_of(table, (*x.fused)[0].slot));
   const auto* value = function.as<VDataEnum::Function>();
   if (!value || !value->function || value->function->inputs.size() != x.args.size() - 1)
-    return builtins::run_run(x.args, table, info);  // which stops
+    return builtins::run_run(args_of(x.args, table, info));  // which stops
   const FunctionBody& f = *value->function;
   for (size_t i = 0; i < f.inputs.size(); ++i) {
     VData keep;
