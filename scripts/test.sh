@@ -7,7 +7,9 @@
 #
 # The sanitizer build runs the tests with the interpreter's fast paths
 # switched off (VELK_FAST_PATHS=OFF), so the general paths beside them are
-# tested too.
+# tested too; a second one with the fast paths builds only the plugin, and
+# generated scripts run through both plugins must give the same bytes
+# (tests/differential/run.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -30,6 +32,13 @@ asan_flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clan
 cmake -S . -B build/asan "${asan_flags[@]}" -DVELK_FAST_PATHS=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan -j "$jobs" --output-on-failure
+
+echo "== the same with fast paths: the plugin only =="
+cmake -S . -B build/asan-fast "${asan_flags[@]}" -DVELK_FAST_PATHS=ON >/dev/null
+cmake --build build/asan-fast -j "$jobs" --target nu_plugin_velk
+
+echo "== generated scripts: fast paths against general paths =="
+python3 tests/differential/run.py build/asan-fast/nu_plugin_velk build/asan/nu_plugin_velk
 
 bash scripts/fuzz.sh
 
