@@ -330,12 +330,41 @@ class Generator:
         if vs and self.chance(0.5):
             v = self.pick(vs).name
             return self.pick(["%s.assume1()", "assume1(%s)", 'assume1(%s "gone")']) % v
-        lists = self.readable(ctx, List(t))
+        lst = self.list_operand(ctx, t)
+        if not lst:
+            return None
+        last = ("sub(len(%s) 1)" % lst[1:] if lst.startswith("&")
+                else "sub(len(clone(%s)) 1)" % lst if kind(self.type_of(lst)) == "ref"
+                else "sub(len(%s) 1)" % lst)
+        idx = self.pick(["0", last] * 4 + [self.sub(INT, ctx, depth)])   # mostly there
+        return self.pick(["get(%s %s).assume1()", "assume1(get(%s %s))"]) % (lst, idx)
+
+    def type_of(self, name):
+        for v in self.visible():
+            if v.name == name:
+                return v.type
+        return None
+
+    def list_operand(self, ctx, elem):
+        """A list of elem to read from: the variable, a reference to it, or a
+        variable holding such a reference."""
+        refs = self.readable(ctx, Ref(List(elem)))
+        lists = self.readable(ctx, List(elem))
+        if refs and self.chance(0.2):
+            return self.pick(refs).name
         if not lists:
             return None
-        lst = self.pick(lists).name
-        idx = self.pick(["0", "sub(len(%s) 1)" % lst, self.sub(INT, ctx, depth)])
-        return self.pick(["get(%s %s).assume1()", "assume1(get(%s %s))"]) % (lst, idx)
+        lst = self.pick(lists)
+        if self.chance(0.2) and lst in self.ref_targets(ctx, lst.type):
+            return "&" + lst.name
+        return lst.name
+
+    def text_operand(self, ctx, depth):
+        """A text, or sometimes a reference to a text variable (index_of takes both)."""
+        targets = self.ref_targets(ctx, STRING)
+        if targets and self.chance(0.3):
+            return "&" + self.pick(targets).name
+        return self.sub(STRING, ctx, depth)
 
     def switch_expr(self, t, ctx, depth):
         """switch! on a union variable whose every action gives t."""
@@ -620,7 +649,8 @@ class Generator:
             typ = {"%s": STRING, "[%s 1]": Tuple(STRING, INT)}.get(form, List(STRING))
             self.declare(holder, typ)
             out.append(ind + "%s = %s" % (holder, value))
-        pieces = ['"x"', '"é"', "to_string(len(%s))" % s, self.flat_expr(STRING, ctx, 1)]
+        pieces = ['"x"', '"é"', "to_string(len(%s))" % s, self.flat_expr(STRING, ctx, 1),
+                  '{ %s = "q" "y" }' % s]   # a piece that writes the text itself
         if ctx.passes == 1 and self.doublings < 6:
             pieces.append(s)
         piece = self.pick(pieces)
@@ -818,13 +848,13 @@ class Generator:
     def match_condition(self, ctx):
         """A condition with its success type."""
         opts = []
-        lists = [v for v in self.visible() if kind(v.type) == "list" and not v.fn
-                 and kind(v.type[1]) in BASES]
-        if lists:
-            lst = self.pick(lists)
-            opts.append(("get(%s %s)" % (lst.name, self.num_operand(INT, ctx, 1)), lst.type[1]))
+        elem = self.pick(BASES)
+        lst = self.list_operand(ctx, elem)
+        if lst:
+            opts.append(("get(%s %s)" % (lst, self.num_operand(INT, ctx, 1)), elem))
         opts.append(("parse_int(%s)" % self.sub(STRING, ctx, 1), INT))
-        opts.append(("index_of(%s %s)" % (self.sub(STRING, ctx, 1), self.sub(STRING, ctx, 1)), INT))
+        opts.append(("index_of(%s %s)" % (self.text_operand(ctx, 1), self.text_operand(ctx, 1)),
+                     INT))
         t = self.pick([INT, STRING, FLOAT])
         opts.append(("matches(%s)" % self.sub(t, ctx, 1), t))
         opts.append(("[%s]" % self.sub(t, ctx, 1), t))
@@ -1225,13 +1255,16 @@ class Generator:
         if self.chance(0.5):
             # The optional's one-element tuple is shared, then replaced.
             w, r = self.fresh("w"), self.fresh("r")
+            # -1 finds nothing: then only the old tuple has an element.
+            at = self.pick(["1", "sub(len(%s) 1)" % l, "-1"])
+            reads = ["add(%s.assume1() 1)" % w]
+            if at != "-1":
+                reads += ["gt(%s.assume1() 0)" % v, "add(1 clone(%s).assume1())" % r]
             out += [ind + "%s = get(%s 0)" % (v, l),
                     ind + "%s = %s" % (w, v),
                     ind + "%s = &%s" % (r, v),
-                    ind + "%s = get(%s %s)" % (v, l, self.pick(["1", "sub(len(%s) 1)" % l] * 4 + ["-1"])),
-                    ind + "debug([%s %s clone(%s) %s])" % (v, w, r, self.pick(
-                        ["gt(%s.assume1() 0)" % v, "add(%s.assume1() 1)" % w,
-                         "add(1 clone(%s).assume1())" % r]))]
+                    ind + "%s = get(%s %s)" % (v, l, at),
+                    ind + "debug([%s %s clone(%s) %s])" % (v, w, r, self.pick(reads))]
         self.declare(l, List(INT))
         self.declare(tot, INT)
         return out
