@@ -1075,7 +1075,8 @@ class Generator:
     def s_shape(self, ctx, ind):
         shape = self.pick([self.shape_thread_chain, self.shape_thread_tree, self.shape_shared_texts,
                            self.shape_loop_closures, self.shape_refs_in_lists,
-                           self.shape_get_assume, self.shape_loop_over_own_function])
+                           self.shape_get_assume, self.shape_loop_over_own_function,
+                           self.shape_recursion])
         return shape(ctx, ind)
 
     def custom_thread_type(self, ind, out):
@@ -1200,10 +1201,11 @@ class Generator:
                          "%s = &%s *%s = add(%s 1)" % (r, i, r, c), "debug(%s)" % c])
         out = [ind + "%s = 0" % c,
                ind + "%s = () { %s = add(%s 1) if gt(%s %d) [] else [%s] }" % (g, c, c, c, n, c)]
-        pure = [v for v in self.pure_fns(ctx) if v.fn.params == [INT] and v.fn.result == INT]
-        if pure and self.chance(0.5):
+        if self.chance(0.4):
             # A thread started there copies the table, slot and all.
-            use += " %s = await(thread(%s %s))" % (i, self.pick(pure).name, c)
+            p = self.fresh("f")
+            out.append(ind + "%s = (a int) mul(a 2)" % p)
+            use += " %s = await(thread(%s %s))" % (i, p, c)
         # Reading the slot before any write finds the caller's cell, which no
         # assignment reached: a stop, the same with every path.
         read = self.pick(["[%s]" % i if "%s =" % i in use else "[%s]" % c, "[%s]" % c]
@@ -1217,6 +1219,38 @@ class Generator:
                 ind + "  }",
                 ind + "}",
                 ind + "debug(%s)" % c]
+        return out
+
+    def shape_recursion(self, ctx, ind):
+        """A function that calls itself through a function variable, from
+        inside a for: the inner calls run the same loop on the same slot while
+        the outer pass is still on. A counter bounds the depth."""
+        if ctx.passes > 2:
+            return None
+        d, acc, gv, f, i, rs = (self.fresh(p) for p in ("d", "n", "g", "f", "i", "rs"))
+        container, item = self.pick([(str(self.r.randint(1, 3)), INT), ("[1 2 ...]", INT),
+                                     ('"ab"', STRING)])
+        use = {INT: ["%s = add(%s mul(%s %s))" % (acc, acc, d, i), "%s = add(%s 1)" % (i, i),
+                     "push(&%s &%s)" % (rs, i),
+                     "match %s { matches(%s) %s = add(%s %s) }" % (i, i, acc, acc, i)],
+               STRING: ["%s = add(%s len(%s))" % (acc, acc, i), '%s = add(%s "!")' % (i, i),
+                        "push(&%s &%s)" % (rs, i)]}[item]
+        out = [ind + "%s = 0" % d, ind + "%s = 0" % acc,
+               ind + "%s: [&%s ...] = [...]" % (rs, spell(item)),
+               ind + "%s = () 0" % gv,
+               ind + "%s = () {" % f,
+               ind + "  %s = add(%s 1)" % (d, d),
+               ind + "  for %s %s {" % (i, container),
+               ind + "    if lt(%s %d) { %s = add(%s run(%s)) }" % (d, self.r.randint(2, 3), acc, acc,
+                                                                 gv)]
+        out += [ind + "    " + u for u in self.r.sample(use, self.r.randint(1, 3))]
+        out += [ind + "    debug(%s)" % i,
+                ind + "  }",
+                ind + "  %s = sub(%s 1)" % (d, d),
+                ind + "  %s" % acc,
+                ind + "}",
+                ind + "%s = () run(%s)" % (gv, f),
+                ind + "debug([run(%s) %s %s %s])" % (f, acc, d, rs)]
         return out
 
     def shape_refs_in_lists(self, ctx, ind):
