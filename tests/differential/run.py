@@ -41,13 +41,15 @@ def parse_args():
     p.add_argument("general", nargs="?", help="nu_plugin_velk built with VELK_FAST_PATHS=OFF")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--count", type=int, default=3000)
-    p.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    p.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     p.add_argument("--timeout", type=float, default=60.0, help="for one run of one script")
     p.add_argument("--show", type=int, default=5, help="failures printed in full")
     p.add_argument("--print", type=int, metavar="SEED", help="print the script of SEED and end")
     a = p.parse_args()
-    if a.print is None and not (a.fast and a.general):
-        p.error("two plugin binaries are needed")
+    if a.print is None:
+        for binary in (a.fast, a.general):
+            if not binary or not os.access(binary, os.X_OK):
+                p.error("not an executable plugin: %s" % binary)
     return a
 
 
