@@ -41,7 +41,9 @@ def parse_args():
     p.add_argument("general", nargs="?", help="nu_plugin_velk built with VELK_FAST_PATHS=OFF")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--count", type=int, default=3000)
-    p.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
+    # Three runs per CPU: a run that awaits a thread still running sleeps in
+    # steps of 100 ms, so runs are idle for much of their time.
+    p.add_argument("--jobs", type=int, default=3 * len(os.sched_getaffinity(0)))
     p.add_argument("--timeout", type=float, default=60.0, help="for one run of one script")
     p.add_argument("--show", type=int, default=5, help="failures printed in full")
     p.add_argument("--print", type=int, metavar="SEED", help="print the script of SEED and end")
