@@ -4,6 +4,12 @@
 # UndefinedBehaviorSanitizer (with the fuzz targets run briefly), and a
 # clang ThreadSanitizer build of every test. Warnings are errors in all of
 # them (VELK_WERROR), as this script knows its compilers.
+#
+# The sanitizer build runs the tests with the interpreter's fast paths
+# switched off (VELK_FAST_PATHS=OFF), so the general paths beside them are
+# tested too; a second one with the fast paths builds only the plugin, and
+# generated scripts run through both plugins must give the same bytes
+# (tests/differential/run.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,13 +24,21 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_WERROR=ON
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
-echo "== clang AddressSanitizer + UndefinedBehaviorSanitizer build =="
+echo "== clang AddressSanitizer + UndefinedBehaviorSanitizer build, fast paths off =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DVELK_SANITIZE=ON -DVELK_BENCH=OFF -DVELK_WERROR=ON >/dev/null
+asan_flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
+  -DVELK_SANITIZE=ON -DVELK_BENCH=OFF -DVELK_WERROR=ON)
+cmake -S . -B build/asan "${asan_flags[@]}" -DVELK_FAST_PATHS=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan -j "$jobs" --output-on-failure
+
+echo "== the same with fast paths: the plugin only =="
+cmake -S . -B build/asan-fast "${asan_flags[@]}" -DVELK_FAST_PATHS=ON >/dev/null
+cmake --build build/asan-fast -j "$jobs" --target nu_plugin_velk
+
+echo "== generated scripts: fast paths against general paths =="
+python3 tests/differential/run.py build/asan-fast/nu_plugin_velk build/asan/nu_plugin_velk
 
 bash scripts/fuzz.sh
 
