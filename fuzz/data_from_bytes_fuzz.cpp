@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "libs/bytes.h"
+#include "libs/encoding.h"
 #include "libs/pipe_io.h"
 #include "stop_guard.h"
 

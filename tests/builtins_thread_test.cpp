@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "script/val_data/thread.h"
 #include "support/case_name.h"
 #include "support/run_script.h"
 

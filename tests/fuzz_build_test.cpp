@@ -11,6 +11,7 @@
 #include "base/fatal.h"
 #include "base/step_bound.h"
 #include "script/val_data.h"
+#include "script/val_data/thread.h"
 #include "support/case_name.h"
 #include "support/run_script.h"
 

@@ -11,7 +11,7 @@
 #include <new>
 #include <optional>
 
-#include "libs/bytes.h"
+#include "libs/encoding.h"
 #include "libs/pipe_io.h"
 
 // Live and peak bytes, for the test that a long line is read in bounded

@@ -11,6 +11,7 @@
 
 #include "nushell_plugin/response.h"
 #include "nushell_plugin/to_nu_val.h"
+#include "script/val_data/thread.h"
 #include "support/plugin_client.h"
 
 namespace nushell_plugin {

@@ -9,6 +9,7 @@
 
 #include "base/fatal.h"
 #include "script/val_data.h"
+#include "script/val_data/thread.h"
 
 namespace script {
 namespace {

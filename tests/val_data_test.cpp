@@ -9,6 +9,7 @@
 #include "script/code_runnable.h"
 #include "script/global_info.h"
 #include "script/val_data.h"
+#include "script/val_data/thread.h"
 #include "support/counted_new.h"
 
 namespace script {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "libs/bytes.h"
+#include "libs/encoding.h"
 #include "libs/handshake.h"
 #include "libs/process.h"
 #include "base/fatal.h"

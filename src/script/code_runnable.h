@@ -1,6 +1,7 @@
 // The runnable tree: names resolved to slots, built-ins and library
-// functions; every statement knows its static output type. Also the
-// interpreter that runs it.
+// functions; every statement knows its static output type and the runner
+// that runs it. Built in code_runnable/tree.cpp; the interpreter, which runs
+// it, is code_runnable/interpreter.cpp with its shortcuts.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-// Run-time values, variable cells and script-thread handles.
+// Run-time values and variable cells. Script threads: val_data/thread.h.
 //
 // The language copies a value deeply on every read. Strings, tuples, lists,
 // enum-variant payloads and functions are shared between copies and copied
@@ -8,12 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -463,48 +460,5 @@ struct FunctionBody {
   // Block evaluation of the body; the arguments are already in their cells.
   virtual VData run(VariableTable& table, const GSInfo& info) const = 0;
 };
-
-// ---- Script threads ----
-
-// What joining a script thread yields: its result, or the message of the
-// fatal stop that ended it.
-struct ThreadOutcome {
-  std::optional<VData> result;
-  std::string stop_message;
-};
-
-struct VDataThreadEnum {
-  struct Running {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> ended;  // set by the thread as its last act
-    std::shared_ptr<ThreadOutcome> outcome;    // written by the thread before `ended`
-  };
-  struct Finished {
-    VData result;
-  };
-  std::variant<Running, Finished> state;
-
-  // Wraps a state into a new handle whose only holder is the result.
-  static std::shared_ptr<VDataThread> to(VDataThreadEnum state);
-};
-
-class VDataThread {
- public:
-  explicit VDataThread(VDataThreadEnum state) : state_(std::move(state)) {}
-  ~VDataThread();  // detaches a thread that nobody joined
-
-  // Waits (polling every 100 ms under the state's lock, at once in the
-  // sandbox) until the result is known and returns a copy; a thread that
-  // stopped stops the waiter too.
-  VData get();
-
- private:
-  std::mutex mutex_;
-  VDataThreadEnum state_;
-};
-
-// Starts `body` on a new script thread and returns its handle. A failure
-// to start the thread is a fatal stop.
-std::shared_ptr<VDataThread> start_script_thread(std::function<VData()> body);
 
 }  // namespace script

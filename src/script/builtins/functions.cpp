@@ -7,6 +7,7 @@
 #include "script/builtins/groups.h"
 #include "base/fast_paths.h"
 #include "base/fatal.h"
+#include "script/val_data/thread.h"
 
 namespace script::builtins {
 namespace {

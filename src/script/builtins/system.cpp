@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "script/builtins/bytes.h"
+#include "script/builtins/byte_lists.h"
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/builtins/os.h"

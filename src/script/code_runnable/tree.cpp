@@ -1,5 +1,6 @@
-// The runnable tree's static output types. The interpreter is in
-// code_runnable/.
+// Building the runnable tree: each statement's static output type, the
+// folding of constants, and the choice of its runner. The runners
+// themselves are the interpreter's (interpreter.cpp, shortcuts.cpp).
 #include "script/code_runnable.h"
 #include "script/code_runnable/runners.h"
 #include "base/fast_paths.h"

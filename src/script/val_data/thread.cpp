@@ -8,6 +8,7 @@
 #include "base/sandbox.h"
 #include "base/step_bound.h"
 #include "script/val_data.h"
+#include "script/val_data/thread.h"
 
 namespace script {
 namespace {

@@ -1,8 +1,9 @@
+// Cell locks, paths of cells, and the bound on nested value operations.
 #include <functional>
 #include <thread>
 
 #include "base/fatal.h"
-#include "script/val_cell.h"
+#include "script/val_data/cell.h"
 #include "script/val_data.h"
 
 namespace script {

@@ -1,4 +1,4 @@
-#include "libs/bytes.h"
+#include "libs/encoding.h"
 
 #include <algorithm>
 #include <cstdint>

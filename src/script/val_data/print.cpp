@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "script/val_cell.h"
+#include "script/val_data/cell.h"
 #include "script/val_data.h"
 
 namespace script {

@@ -1,4 +1,4 @@
-#include "script/builtins/bytes.h"
+#include "script/builtins/byte_lists.h"
 
 #include <cstdint>
 

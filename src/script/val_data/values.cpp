@@ -1,3 +1,5 @@
+// Values: construction, dropping, equality, types, element access, matching
+// and sharing.
 #include "script/val_data.h"
 
 #include <algorithm>
@@ -6,7 +8,7 @@
 #include "base/fast_paths.h"
 #include "base/fatal.h"
 #include "base/utf8.h"
-#include "script/val_cell.h"
+#include "script/val_data/cell.h"
 
 namespace script {
 
