@@ -13,10 +13,10 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELK_BENCH=OFF -DVELK_WERROR=ON >/dev/null
 targets=$(for f in fuzz/*_fuzz.cpp; do basename "$f" .cpp; done)
 # shellcheck disable=SC2086
-cmake --build build/fuzz -j "$jobs" --target $targets fuzz_build_test
+cmake --build build/fuzz -j "$jobs" --target $targets base_fuzz_build_test
 # The sandbox and the run bound first: the targets rely on them. (Standard
 # error holds only the stops the scripts meet.)
-build/fuzz/tests/fuzz_build_test --gtest_brief=1 2>/dev/null
+build/fuzz/tests/base_fuzz_build_test --gtest_brief=1 2>/dev/null
 # Five targets share the three minutes that four had.
 seconds=${VELK_FUZZ_SECONDS:-36}
 for target in build/fuzz/fuzz/*_fuzz; do
