@@ -65,3 +65,27 @@
   X(Trim, "trim", Text, run_trim, Computes) \
   X(Substring, "substring", Text, run_substring, Computes) \
   X(Regex, "regex", Text, run_regex, Computes)
+
+// The built-ins on two values that the numbers group computes, each also in
+// the list above: its id; the operands it takes (Numbers: two ints or
+// floats; NumbersOrTexts: those, or two texts, which it joins; Any: any two
+// values); its result (Arithmetic: an int from two ints, else a float;
+// Truth: a bool); its operation on two ints a and b, and on two floats a and
+// b (an int and a float meet as floats). The operations' helpers are in
+// builtins/operations.h. The argument checks, the result types, the
+// computations and the interpreter's runners for these calls all follow
+// from this list.
+#define VELK_TWO_OPERAND_BUILTINS(X)                                   \
+  X(Add, NumbersOrTexts, Arithmetic, wrapping_add(a, b), a + b)       \
+  X(Sub, Numbers, Arithmetic, wrapping_sub(a, b), a - b)              \
+  X(Mul, Numbers, Arithmetic, wrapping_mul(a, b), a * b)              \
+  X(Div, Numbers, Arithmetic, checked_div(a, b), a / b)               \
+  X(Mod, Numbers, Arithmetic, checked_mod(a, b), std::fmod(a, b))     \
+  X(Pow, Numbers, Arithmetic, int_pow(a, b), std::pow(a, b))          \
+  X(Min, Numbers, Arithmetic, (a < b ? a : b), float_min(a, b))       \
+  X(Max, Numbers, Arithmetic, (a > b ? a : b), float_max(a, b))       \
+  X(Eq, Any, Truth, a == b, a == b)                                   \
+  X(Gt, Numbers, Truth, a > b, a > b)                                 \
+  X(Lt, Numbers, Truth, a < b, a < b)                                 \
+  X(Gtoe, Numbers, Truth, a >= b, a >= b)                             \
+  X(Ltoe, Numbers, Truth, a <= b, a <= b)

@@ -7,7 +7,7 @@
 
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
-#include "script/builtins/int_ops.h"
+#include "script/builtins/operations.h"
 #include "base/fatal.h"
 
 namespace script::builtins {
@@ -24,19 +24,7 @@ const VType& number_type() {
   return t;
 }
 
-constexpr bool is_arithmetic(F f) {
-  switch (f) {
-    case F::Add:
-    case F::Sub:
-    case F::Mul:
-    case F::Div:
-    case F::Mod:
-    case F::Pow:
-    case F::Min:
-    case F::Max: return true;
-    default: return false;
-  }
-}
+constexpr bool is_arithmetic(F f) { return is_two_operand(f) && !gives_truth(f); }
 
 bool both_fit(const std::vector<VType>& args, const VType& t, const GlobalScriptInfo& info) {
   return args.size() == 2 && fits(args[0], t, info) && fits(args[1], t, info);
@@ -82,7 +70,7 @@ VType arithmetic_returns(F f, const std::vector<VType>& args, const GlobalScript
   if (both_fit(args, number_type(), info)) {
     out = numeric_result(kinds_of(args[0], info), kinds_of(args[1], info));
   }
-  if (f == F::Add && both_fit(args, string_type(), info)) {
+  if (operands_of(f) == Operands::NumbersOrTexts && both_fit(args, string_type(), info)) {
     if (kinds_of(args[0], info).may_string && kinds_of(args[1], info).may_string) {
       out |= string_type();
     }
@@ -128,45 +116,30 @@ double float_int_pow(double base, int64_t exp) {
   return exp < 0 ? 1.0 / result : result;
 }
 
+// Built-in `f` of the list on two ints, and on two floats.
 VData int_op(F f, int64_t a, int64_t b) {
   switch (f) {
-    case F::Add: return int_binary<F::Add>(a, b);
-    case F::Sub: return int_binary<F::Sub>(a, b);
-    case F::Mul: return int_binary<F::Mul>(a, b);
-    case F::Div: return int_binary<F::Div>(a, b);
-    case F::Mod: return int_binary<F::Mod>(a, b);
-    case F::Pow: return int_binary<F::Pow>(a, b);
-    case F::Min: return int_binary<F::Min>(a, b);
-    case F::Max: return int_binary<F::Max>(a, b);
-    default: guard_failed(f, "as arithmetic");
+#define X(id, takes, result, int_op, float_op) \
+  case F::id: return int_binary<F::id>(a, b);
+    VELK_TWO_OPERAND_BUILTINS(X)
+#undef X
+    default: guard_failed(f, "as an operation on two values");
   }
 }
 
 VData float_op(F f, double a, double b) {
   switch (f) {
-    case F::Add: return VData::floating(a + b);
-    case F::Sub: return VData::floating(a - b);
-    case F::Mul: return VData::floating(a * b);
-    case F::Div: return VData::floating(a / b);
-    case F::Mod: return VData::floating(std::fmod(a, b));
-    case F::Pow: return VData::floating(std::pow(a, b));
-    case F::Min:
-      if (std::isnan(a)) return VData::floating(b);
-      if (std::isnan(b)) return VData::floating(a);
-      return VData::floating(b < a ? b : a);
-    case F::Max:
-      if (std::isnan(a)) return VData::floating(b);
-      if (std::isnan(b)) return VData::floating(a);
-      return VData::floating(b > a ? b : a);
-    default: guard_failed(f, "as arithmetic");
+#define X(id, takes, result, int_op, float_op) \
+  case F::id: return float_binary<F::id>(a, b);
+    VELK_TWO_OPERAND_BUILTINS(X)
+#undef X
+    default: guard_failed(f, "as an operation on two values");
   }
 }
 
-VData arithmetic(F f, const VData& left, const VData& right) {
-  const auto* li = left.as<VDataEnum::Int>();
-  const auto* ri = right.as<VDataEnum::Int>();
-  if (li && ri) return int_op(f, li->value, ri->value);
-  if (f == F::Add) {
+// Two numbers, or for a built-in that takes texts too, two texts.
+VData on_numbers(F f, const VData& left, const VData& right) {
+  if (operands_of(f) == Operands::NumbersOrTexts) {
     const auto* a = left.as<VDataEnum::String>();
     const auto* b = right.as<VDataEnum::String>();
     if (a && b) return VData::string(a->text + b->text);
@@ -182,68 +155,32 @@ VData arithmetic(F f, const VData& left, const VData& right) {
   return float_op(f, to_float(a), to_float(b));
 }
 
-inline bool compare(F f, const VData& left, const VData& right) {
-  const Number a = as_number(f, left);
-  const Number b = as_number(f, right);
-  const auto* ai = std::get_if<int64_t>(&a);
-  const auto* bi = std::get_if<int64_t>(&b);
-  if (ai && bi) {
-    switch (f) {
-      case F::Gt: return *ai > *bi;
-      case F::Lt: return *ai < *bi;
-      case F::Gtoe: return *ai >= *bi;
-      case F::Ltoe: return *ai <= *bi;
-      default: break;
-    }
-  } else {
-    const double x = to_float(a);
-    const double y = to_float(b);
-    switch (f) {
-      case F::Gt: return x > y;
-      case F::Lt: return x < y;
-      case F::Gtoe: return x >= y;
-      case F::Ltoe: return x <= y;
-      default: break;
-    }
-  }
-  guard_failed(f, "as comparison");
-}
-
 }  // namespace
 
 bool can_take_numbers(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
+  if (is_two_operand(f)) {
+    switch (operands_of(f)) {
+      case Operands::Numbers: return both_fit(args, number_type(), info);
+      case Operands::NumbersOrTexts:
+        return both_fit(args, number_type(), info) || both_fit(args, string_type(), info);
+      case Operands::Any: return args.size() == 2;
+    }
+  }
   switch (f) {
     case F::Not: return args.size() == 1 && fits(args[0], bool_type(), info);
     case F::And:
     case F::Or: return both_fit(args, bool_type(), info);
-    case F::Add: return both_fit(args, number_type(), info) || both_fit(args, string_type(), info);
-    case F::Eq: return args.size() == 2;
-    case F::Sub:
-    case F::Mul:
-    case F::Div:
-    case F::Mod:
-    case F::Pow:
-    case F::Gt:
-    case F::Lt:
-    case F::Gtoe:
-    case F::Ltoe:
-    case F::Min:
-    case F::Max: return both_fit(args, number_type(), info);
     default: guard_failed(f, "in the numbers group");
   }
 }
 
 VType returns_numbers(F f, const std::vector<VType>& args, const GlobalScriptInfo& info) {
   if (is_arithmetic(f)) return arithmetic_returns(f, args, info);
+  if (gives_truth(f)) return bool_type();
   switch (f) {
     case F::Not:
     case F::And:
-    case F::Or:
-    case F::Eq:
-    case F::Gt:
-    case F::Lt:
-    case F::Gtoe:
-    case F::Ltoe: return bool_type();
+    case F::Or: return bool_type();
     default: guard_failed(f, "in the numbers group");
   }
 }
@@ -265,19 +202,16 @@ VData binary_logic(const Args& args) {
   return VData::boolean(as_bool(f, eval_arg(args, 1, f)));
 }
 
-// The arithmetic and comparison built-ins on two evaluated operands.
-// The arithmetic and comparison built-ins on two evaluated operands.
+// A two-operand built-in on two evaluated operands.
 template <F f>
 VData on_values(const VData& left, const VData& right) {
   const auto* a = left.as<VDataEnum::Int>();
   const auto* b = right.as<VDataEnum::Int>();
   if (a && b) return int_binary<f>(a->value, b->value);
-  if constexpr (is_arithmetic(f)) {
-    return arithmetic(f, left, right);
-  } else if constexpr (f == F::Eq) {
+  if constexpr (operands_of(f) == Operands::Any) {
     return VData::boolean(VDataEnum::eq(left, right));
   } else {
-    return VData::boolean(compare(f, left, right));
+    return on_numbers(f, left, right);
   }
 }
 
@@ -289,45 +223,45 @@ VData binary(const Args& args) {
   return on_values<f>(left, right);
 }
 
+// How built-in `f` of the numbers group runs.
+template <F f>
+VData run_numbers(const Args& args) {
+  if constexpr (f == F::Not) {
+    return unary_logic<f>(args);
+  } else if constexpr (f == F::And || f == F::Or) {
+    return binary_logic<f>(args);
+  } else {
+    static_assert(is_two_operand(f), "a built-in of the numbers group without a way to run");
+    return binary<f>(args);
+  }
+}
+
 }  // namespace
 
-#define VELK_NUMBERS_RUN(name, how, id)                                                \
-  VData name(const Args& args) { \
-    return how<F::id>(args);                                              \
-  }
-VELK_NUMBERS_RUN(run_not, unary_logic, Not)
-VELK_NUMBERS_RUN(run_and, binary_logic, And)
-VELK_NUMBERS_RUN(run_or, binary_logic, Or)
-VELK_NUMBERS_RUN(run_add, binary, Add)
-VELK_NUMBERS_RUN(run_sub, binary, Sub)
-VELK_NUMBERS_RUN(run_mul, binary, Mul)
-VELK_NUMBERS_RUN(run_div, binary, Div)
-VELK_NUMBERS_RUN(run_mod, binary, Mod)
-VELK_NUMBERS_RUN(run_pow, binary, Pow)
-VELK_NUMBERS_RUN(run_min, binary, Min)
-VELK_NUMBERS_RUN(run_max, binary, Max)
-VELK_NUMBERS_RUN(run_eq, binary, Eq)
-VELK_NUMBERS_RUN(run_gt, binary, Gt)
-VELK_NUMBERS_RUN(run_lt, binary, Lt)
-VELK_NUMBERS_RUN(run_gtoe, binary, Gtoe)
-VELK_NUMBERS_RUN(run_ltoe, binary, Ltoe)
-#undef VELK_NUMBERS_RUN
+// The run functions of the numbers group, from the one list.
+#define VELK_RUN_OF_Numbers(id, run) \
+  VData run(const Args& args) { return run_numbers<F::id>(args); }
+#define VELK_RUN_OF_Functions(id, run)
+#define VELK_RUN_OF_Console(id, run)
+#define VELK_RUN_OF_System(id, run)
+#define VELK_RUN_OF_Lists(id, run)
+#define VELK_RUN_OF_Text(id, run)
+#define X(id, name, group, run, effect) VELK_RUN_OF_##group(id, run)
+VELK_BUILTINS(X)
+#undef X
+#undef VELK_RUN_OF_Numbers
+#undef VELK_RUN_OF_Functions
+#undef VELK_RUN_OF_Console
+#undef VELK_RUN_OF_System
+#undef VELK_RUN_OF_Lists
+#undef VELK_RUN_OF_Text
 
 BinaryOp binary_op(F f) {
   switch (f) {
-    case F::Add: return on_values<F::Add>;
-    case F::Sub: return on_values<F::Sub>;
-    case F::Mul: return on_values<F::Mul>;
-    case F::Div: return on_values<F::Div>;
-    case F::Mod: return on_values<F::Mod>;
-    case F::Pow: return on_values<F::Pow>;
-    case F::Min: return on_values<F::Min>;
-    case F::Max: return on_values<F::Max>;
-    case F::Eq: return on_values<F::Eq>;
-    case F::Gt: return on_values<F::Gt>;
-    case F::Lt: return on_values<F::Lt>;
-    case F::Gtoe: return on_values<F::Gtoe>;
-    case F::Ltoe: return on_values<F::Ltoe>;
+#define X(id, takes, result, int_op, float_op) \
+  case F::id: return on_values<F::id>;
+    VELK_TWO_OPERAND_BUILTINS(X)
+#undef X
     default: return nullptr;
   }
 }

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "script/builtins/int_ops.h"
+#include "script/builtins/operations.h"
 #include "script/code_runnable/runners.h"
 #include "base/fast_paths.h"
 #include "base/fatal.h"
@@ -215,11 +215,6 @@ template <Kind kind>
   }
 }
 
-constexpr bool is_comparison(BuiltinFunction f) {
-  using F = BuiltinFunction;
-  return f == F::Eq || f == F::Gt || f == F::Lt || f == F::Gtoe || f == F::Ltoe;
-}
-
 // The call's value from its two operands: a VData, or for a comparison
 // that an `if` tests, a bool.
 template <BuiltinFunction f, typename Out>
@@ -290,7 +285,7 @@ bool test_binary(const E& op, VariableTable& table, const GSInfo& info) {
 
 template <BuiltinFunction f, Kind a, Kind b>
 constexpr const E::Runners* binary_runners_of() {
-  if constexpr (is_comparison(f)) {
+  if constexpr (builtins::gives_truth(f)) {
     return runners_of<run_binary<f, a, b>, test_binary<f, a, b>>();
   } else {
     return runners_of<run_binary<f, a, b>>();
@@ -323,24 +318,14 @@ const E::Runners* binary_runners(Kind a, Kind b) {
   return binary_runners<f, Kind::Run>(b);
 }
 
-// The runners of the arithmetic and comparison built-ins, by operation.
+// The runners of the two-operand built-ins, by operation.
 const E::Runners* binary_runners(BuiltinFunction f, Kind a, Kind b) {
-  using F = BuiltinFunction;
   switch (f) {
-    case F::Add: return binary_runners<F::Add>(a, b);
-    case F::Sub: return binary_runners<F::Sub>(a, b);
-    case F::Mul: return binary_runners<F::Mul>(a, b);
-    case F::Div: return binary_runners<F::Div>(a, b);
-    case F::Mod: return binary_runners<F::Mod>(a, b);
-    case F::Pow: return binary_runners<F::Pow>(a, b);
-    case F::Min: return binary_runners<F::Min>(a, b);
-    case F::Max: return binary_runners<F::Max>(a, b);
-    case F::Eq: return binary_runners<F::Eq>(a, b);
-    case F::Gt: return binary_runners<F::Gt>(a, b);
-    case F::Lt: return binary_runners<F::Lt>(a, b);
-    case F::Gtoe: return binary_runners<F::Gtoe>(a, b);
-    case F::Ltoe: return binary_runners<F::Ltoe>(a, b);
-    default: base::internal_error("not an arithmetic or comparison built-in");
+#define X(id, takes, result, int_op, float_op) \
+  case BuiltinFunction::id: return binary_runners<BuiltinFunction::id>(a, b);
+    VELK_TWO_OPERAND_BUILTINS(X)
+#undef X
+    default: base::internal_error("not a two-operand built-in");
   }
 }
 
@@ -512,7 +497,7 @@ const E::Runners* builtin_runners(const E::BuiltinFunctionCall& x) {
     return runners_of<run_run_of_read>();
   if (x.builtin == BuiltinFunction::Push && x.args.size() == 2 && first.kind == Kind::Reference)
     return runners_of<run_push_to_variable>();
-  if (!x.binary || !builtins::is_int_binary(x.builtin) || x.args.size() != 2)
+  if (!x.binary || !builtins::is_two_operand(x.builtin) || x.args.size() != 2)
     return general_builtin_runners(x);
   return binary_runners(x.builtin, first.kind, (*x.fused)[1].kind);
 }
@@ -605,9 +590,8 @@ RStatement::Runner update_runner(Kind b) {
 
 // The in-place runner of `x = f(x y)`, or null for any other statement.
 RStatement::Runner update_runner(const RStatement& s) {
-  using F = BuiltinFunction;
   const auto* x = s.statement->get<E::BuiltinFunctionCall>();
-  if (!x || !x->fused || !x->binary || x->args.size() != 2 || !builtins::is_int_binary(x->builtin))
+  if (!x || !x->fused || !x->binary || x->args.size() != 2 || !builtins::is_two_operand(x->builtin))
     return nullptr;
   const auto& [slot, derefs] = *s.output_to;
   const Arg& left = (*x->fused)[0];
@@ -615,19 +599,10 @@ RStatement::Runner update_runner(const RStatement& s) {
     return nullptr;
   const Kind b = (*x->fused)[1].kind;
   switch (x->builtin) {
-    case F::Add: return update_runner<F::Add>(b);
-    case F::Sub: return update_runner<F::Sub>(b);
-    case F::Mul: return update_runner<F::Mul>(b);
-    case F::Div: return update_runner<F::Div>(b);
-    case F::Mod: return update_runner<F::Mod>(b);
-    case F::Pow: return update_runner<F::Pow>(b);
-    case F::Min: return update_runner<F::Min>(b);
-    case F::Max: return update_runner<F::Max>(b);
-    case F::Eq: return update_runner<F::Eq>(b);
-    case F::Gt: return update_runner<F::Gt>(b);
-    case F::Lt: return update_runner<F::Lt>(b);
-    case F::Gtoe: return update_runner<F::Gtoe>(b);
-    case F::Ltoe: return update_runner<F::Ltoe>(b);
+#define X(id, takes, result, int_op, float_op) \
+  case BuiltinFunction::id: return update_runner<BuiltinFunction::id>(b);
+    VELK_TWO_OPERAND_BUILTINS(X)
+#undef X
     default: return nullptr;
   }
 }
