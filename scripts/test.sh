@@ -15,6 +15,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
+# No include may run upward in the layers of src/layers.txt.
+python3 scripts/check-layers
+
 bash scripts/setup.sh
 
 export VELK_NU="$root/.nushell/node_modules/@nushell/linux-x64/bin/nu"

@@ -1,6 +1,7 @@
-// README.md stays true: its reference names every built-in, in the list's
-// order, each of its velk examples runs to the value it states, and the
-// system's texts that it quotes are what the system says.
+// README.md stays true: it shows the layers the check reads, its reference
+// names every built-in, in the list's order, each of its velk examples runs
+// to the value it states, and the system's texts that it quotes are what the
+// system says.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -68,6 +69,17 @@ std::vector<std::string> velk_blocks(std::string_view text) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end);
   }
   return blocks;
+}
+
+// "Where things live" shows the layers as src/layers.txt writes them.
+TEST(Readme, LayersAreThoseTheCheckReads) {
+  std::ifstream in(std::string(VELK_SOURCE_DIR) + "/src/layers.txt");
+  std::string layers;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') layers += line + "\n";
+  }
+  ASSERT_FALSE(layers.empty());
+  EXPECT_NE(readme().find("```text\n" + layers + "```"), std::string::npos) << layers;
 }
 
 TEST(Readme, ReferenceNamesEveryBuiltinInListOrder) {
