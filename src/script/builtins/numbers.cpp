@@ -130,7 +130,7 @@ VData int_op(F f, int64_t a, int64_t b) {
 VData float_op(F f, double a, double b) {
   switch (f) {
 #define X(id, takes, result, int_op, float_op) \
-  case F::id: return float_binary<F::id>(a, b);
+  case F::id: return on_two<F::id>(a, b);
     VELK_TWO_OPERAND_BUILTINS(X)
 #undef X
     default: guard_failed(f, "as an operation on two values");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "base/fatal.h"
 #include "script/builtins/builtins.h"
@@ -93,26 +94,25 @@ inline VData result_of(bool b) { return VData::boolean(b); }
 
 }  // namespace operations
 
-// Built-in `f` on two ints.
-template <BuiltinFunction f>
-VData int_binary(int64_t a, int64_t b) {
+// Built-in `f` on two ints, or on two floats (an int and a float meet as
+// floats): the list's operation for that kind.
+template <BuiltinFunction f, typename Number>
+VData on_two(Number a, Number b) {
   using namespace operations;
   static_assert(is_two_operand(f));
-#define X(id, takes, result, int_op, float_op) \
-  if constexpr (f == BuiltinFunction::id) return result_of(int_op);
+  static_assert(std::is_same_v<Number, int64_t> || std::is_same_v<Number, double>);
+#define X(id, takes, result, int_op, float_op)                        \
+  if constexpr (f == BuiltinFunction::id) {                           \
+    if constexpr (std::is_same_v<Number, int64_t>) return result_of(int_op); \
+    else return result_of(float_op);                                  \
+  }
   VELK_TWO_OPERAND_BUILTINS(X)
 #undef X
 }
 
-// Built-in `f` on two floats (an int and a float meet as floats).
 template <BuiltinFunction f>
-VData float_binary(double a, double b) {
-  using namespace operations;
-  static_assert(is_two_operand(f));
-#define X(id, takes, result, int_op, float_op) \
-  if constexpr (f == BuiltinFunction::id) return result_of(float_op);
-  VELK_TWO_OPERAND_BUILTINS(X)
-#undef X
+VData int_binary(int64_t a, int64_t b) {
+  return on_two<f>(a, b);
 }
 
 }  // namespace script::builtins

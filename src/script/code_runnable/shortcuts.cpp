@@ -1,7 +1,11 @@
-// Shortcuts for the calls most loops are made of: arithmetic and
-// comparisons on variables and constants, get and assume1 on a variable, a
-// text growing by x = add(x t), and v = get(l i). Each gives exactly what
-// the general runners give, and falls back on them wherever it cannot.
+// Runners made for the shapes of calls that most programs are made of,
+// chosen by the kinds of their operands (`fuse` notes them when a call is
+// built): two-operand built-ins on reads, constants and elements taken
+// where they stand, an if testing a comparison, optional results taken
+// apart at once, run of a function variable, push onto a variable's list,
+// x = f(x y) and x = add(x t) in place, v = get(l i) and t.i. Each gives
+// exactly what the general runners give, and falls back on them wherever it
+// cannot.
 #include <iterator>
 #include <type_traits>
 

@@ -77,7 +77,6 @@ bool keep_spare(VDataEnum::Tuple* t) noexcept {
 
 // A kept payload with one holder and room for one element, or null.
 VDataEnum::Tuple* take_spare() {
-  if constexpr (!base::fast::kSpareTuples) return nullptr;
   SpareTuples& spares = spare_tuples;
   if (spares.count == 0) {
     if (spares.cleanup == SpareTuples::Cleanup::None) free_spare_tuples_at_thread_end();
