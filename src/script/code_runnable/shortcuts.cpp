@@ -474,8 +474,19 @@ bool takes_an_optional_apart(const E::BuiltinFunctionCall& x) {
 
 }  // namespace
 
+namespace {
+
+// The built-ins whose runners read the fused arguments.
+bool runs_fused(BuiltinFunction f) {
+  using F = BuiltinFunction;
+  return builtins::is_two_operand(f) || f == F::Get || f == F::Assume1 || f == F::Run ||
+         f == F::Push;
+}
+
+}  // namespace
+
 void fuse(E::BuiltinFunctionCall& x) {
-  if (!base::fast::kShortcutRunners || x.args.empty()) return;
+  if (!base::fast::kShortcutRunners || x.args.empty() || !runs_fused(x.builtin)) return;
   std::array<Arg, 2> args;
   for (size_t i = 0; i < args.size() && i < x.args.size(); i++) args[i] = fused_arg(x.args[i]);
   // assume1 takes the element of a list apart where it stands.
