@@ -61,6 +61,35 @@ constexpr const E::Runners* runners_of() {
   return &kRunners<op, test>;
 }
 
+// ---- Each kind's runners, as its entry in the list gives them (kinds.h) ----
+
+// The operation runner of a kind's run function, which takes its payload.
+template <typename T, VData (*run)(const T&, VariableTable&, const GSInfo&)>
+[[gnu::always_inline]] inline VData run_payload(const E& op, VariableTable& table,
+                                                const GSInfo& info) {
+  return run(payload<T>(op), table, info);
+}
+
+// The runners of kind T's run function.
+template <typename T, auto run>
+constexpr const E::Runners* kind_runners() {
+  return runners_of<run_payload<T, run>>();
+}
+
+// `Runs`: the kind has one set of runners, made from its run function.
+struct Runs {};
+template <auto run, typename T>
+const E::Runners* runners_by(Runs, const T&) {
+  return kind_runners<T, run>();
+}
+
+// `Chooses`: the kind's chooser picks the runners for the node.
+struct Chooses {};
+template <auto choose, typename T>
+const E::Runners* runners_by(Chooses, const T& x) {
+  return choose(x);
+}
+
 // ---- The shortcuts (shortcuts.cpp) ----
 
 // Notes how fused runners have the call's first two arguments (x.fused),
