@@ -379,6 +379,38 @@ const RStatementEnum::Runners* RStatementEnum::runners_for(const RStatementEnum&
 #undef VELK_KIND
 }
 
+namespace interpreter {
+namespace {
+
+template <typename T, auto run>
+constexpr NamedRunners named(Runs, const char* function) {
+  return {kind_runners<T, run>(), function};
+}
+
+// A chooser's runners are named with the runners it picks from.
+template <typename T, auto choose>
+constexpr NamedRunners named(Chooses, const char*) {
+  return {nullptr, nullptr};
+}
+
+// Data only: code that builds names in this file changes how GCC inlines
+// the runners (run_for kept the loop cell's `set` out of line).
+constexpr NamedRunners kNamedRunners[] = {
+#define VELK_KIND(kind, held, how, runner) named<E::kind, runner>(how{}, #runner),
+    VELK_RUNNABLE_KINDS(VELK_KIND)
+#undef VELK_KIND
+    {runners_of<run_read>(), "run_read"},
+    {runners_of<run_reference>(), "run_reference"},
+    {runners_of<run_block_op>(), "run_block"},
+    {runners_of<run_single_block>(), "run_single_block"},
+};
+
+}  // namespace
+
+std::span<const NamedRunners> interpreter_runners() { return kNamedRunners; }
+
+}  // namespace interpreter
+
 RStatement::Runner RStatement::assigning_runner(const RStatement& s) {
   if (RStatement::Runner shortcut = assigning_shortcut(s)) return shortcut;
   return s.statement->runners_->assigning;

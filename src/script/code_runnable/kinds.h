@@ -5,9 +5,10 @@
 // and how its runner is had: `Runs` names the kind's run function, which
 // takes the payload, and `Chooses` a function that picks the runners for
 // the node (interpreter.cpp, shortcuts.cpp). The variant, `held_apart`, the
-// dispatch that gives each operation its runners and the wrappers that run
-// a statement follow from this list: a kind is added here, with its
-// payload, its type rule (tree.cpp), its run function and its compile.
+// dispatch that gives each operation its runners, the wrappers that run a
+// statement and the kind names of the tree printer follow from this list:
+// a kind is added here, with its payload, its type rule (tree.cpp), its run
+// function, its sub-statements for the printer (dump.cpp) and its compile.
 #pragma once
 
 #define VELK_RUNNABLE_KINDS(X)                              \

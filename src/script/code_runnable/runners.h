@@ -6,6 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "script/code_runnable.h"
 
@@ -106,5 +110,25 @@ const E::Runners* index_runners(const E::IndexFixed& x);
 // A statement runner for an assignment that a shortcut serves better than
 // its operation's assigning runner, or null.
 RStatement::Runner assigning_shortcut(const RStatement& s);
+
+// ---- The runners' names, for the tree printer (dump.cpp) ----
+//
+// Each set of operation runners and each statement runner of a shortcut,
+// named after its function, with the built-in and the operands that a
+// template of it is made for ("run_binary add(read, constant)"). Only the
+// printer asks for them, never a run.
+struct NamedRunners {
+  const E::Runners* runners;  // null for a kind whose chooser picks the runners
+  const char* name;
+};
+// The interpreter's: those of each kind's run function, and those that the
+// choosers of Variable and Block pick.
+std::span<const NamedRunners> interpreter_runners();
+struct RunnerNames {
+  std::vector<std::pair<const E::Runners*, std::string>> sets;
+  std::vector<std::pair<RStatement::Runner, std::string>> statements;
+};
+// Adds the names of the runners that the shortcuts make.
+void name_shortcuts(RunnerNames& names);
 
 }  // namespace script::interpreter
