@@ -9,11 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "script/builtins/builtins.h"
+#include "script/code_runnable/kinds.h"
 #include "script/global_info.h"
 #include "base/optional_box.h"
 #include "script/val_data.h"
@@ -23,6 +25,13 @@ namespace script {
 
 struct RStatement;
 struct RStatementEnum;
+
+// True when T is one of the variant's alternatives.
+template <typename T, typename V>
+inline constexpr bool is_alternative_v = false;
+template <typename T, typename... A>
+inline constexpr bool is_alternative_v<T, std::variant<A...>> = (std::is_same_v<T, A> || ...);
+
 struct RFunction;
 
 struct RBlock {
@@ -158,11 +167,15 @@ struct RStatementEnum {
     RStatement inner;
   };
 
-  // Declaration order is the variant number. The larger operations are
-  // held apart, so that every operation, a constant too, stays small.
-  using Variant = std::variant<Value, Tuple, List, Variable, FunctionCall, BuiltinFunctionCall,
-                               Box<LibFunctionCall>, Block, Box<If>, Box<Loop>, Box<For>,
-                               Box<Switch>, Match, Box<IndexFixed>, Box<EnumVariant>>;
+  // One alternative per kind, in the order of their list, held in place or
+  // apart as the list says (code_runnable/kinds.h); the order is the
+  // variant number. Each entry adds ", alternative": the leading `void`
+  // stands before the first comma and is dropped.
+  template <typename Unused, typename... Held>
+  using VariantOf = std::variant<Held...>;
+#define VELK_KIND(kind, held, how, runner) , VELK_RUNNABLE_HELD_##held(kind)
+  using Variant = VariantOf<void VELK_RUNNABLE_KINDS(VELK_KIND)>;
+#undef VELK_KIND
   Variant v;
 
   RStatementEnum() = default;  // a placeholder, never run
@@ -233,9 +246,7 @@ struct RStatementEnum {
   friend struct RStatement;
   template <typename T>
   static constexpr bool held_apart() {
-    return std::is_same_v<T, LibFunctionCall> || std::is_same_v<T, If> || std::is_same_v<T, Loop> ||
-           std::is_same_v<T, For> || std::is_same_v<T, Switch> || std::is_same_v<T, IndexFixed> ||
-           std::is_same_v<T, EnumVariant>;
+    return is_alternative_v<Box<T>, Variant>;
   }
   template <typename T>
   static Variant hold(T op) {

@@ -1,7 +1,8 @@
 // The interpreter: walks the runnable tree on a table of shared cells. It
 // holds at most one cell lock at a time, and never while a statement runs.
-// Each kind of operation runs through a runner of its own (runners.h); the
-// shortcuts for the calls most loops are made of are in shortcuts.cpp.
+// Each kind of operation runs through a runner of its own, named or chosen
+// in the list of kinds (kinds.h) and wrapped for statements (runners.h);
+// the shortcuts for the calls most loops are made of are in shortcuts.cpp.
 #include <string_view>
 #include <utility>
 
@@ -269,25 +270,36 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
   return VData::list(std::move(element), std::move(values));
 }
 
-// ---- One runner per kind of operation ----
+// ---- The rest of the run functions that the list of kinds names ----
 
-[[gnu::always_inline]] inline VData run_value(const E& op, VariableTable&, const GSInfo&) {
-  return payload<E::Value>(op).value.clone();
+[[gnu::always_inline]] inline VData run_value(const E::Value& x, VariableTable&, const GSInfo&) {
+  return x.value.clone();
 }
 
-[[gnu::always_inline]] inline VData run_tuple(const E& op, VariableTable& table,
+[[gnu::always_inline]] inline VData run_tuple(const E::Tuple& x, VariableTable& table,
                                               const GSInfo& info) {
-  const auto& x = payload<E::Tuple>(op);
   std::vector<VData> values;
   values.reserve(x.elements.size());
   for (const auto& e : x.elements) values.push_back(e.run(table, info));
   return VData::tuple(std::move(values));
 }
 
-[[gnu::always_inline]] inline VData run_list_op(const E& op, VariableTable& table,
-                                                const GSInfo& info) {
-  return run_list(payload<E::List>(op), table, info);
+[[gnu::always_inline]] inline VData run_loop(const E::Loop& x, VariableTable& table,
+                                             const GSInfo& info) {
+  while (true) {
+    base::count_step();
+    VData value = run_part(x.body, table, info);
+    if (value.is_empty_tuple()) continue;
+    if (auto m = VDataEnum::matches(std::move(value))) return std::move(*m);
+  }
 }
+
+[[gnu::always_inline]] inline VData run_enum_variant(const E::EnumVariant& x,
+                                                     VariableTable& table, const GSInfo& info) {
+  return VData::enum_variant(x.number, x.inner.run(table, info));
+}
+
+// ---- The runners that the choosers of Variable and Block pick ----
 
 [[gnu::always_inline]] inline VData run_read(const E& op, VariableTable& table, const GSInfo&) {
   return read(*cell_at(table, payload<E::Variable>(op).slot));
@@ -296,16 +308,6 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
 [[gnu::always_inline]] inline VData run_reference(const E& op, VariableTable& table,
                                                   const GSInfo&) {
   return VData::reference(cell_at(table, payload<E::Variable>(op).slot));
-}
-
-[[gnu::always_inline]] inline VData run_call_op(const E& op, VariableTable& table,
-                                                const GSInfo& info) {
-  return run_call(payload<E::FunctionCall>(op), table, info);
-}
-
-[[gnu::always_inline]] inline VData run_lib_call_op(const E& op, VariableTable& table,
-                                                    const GSInfo& info) {
-  return run_lib_call(payload<E::LibFunctionCall>(op), table, info);
 }
 
 [[gnu::always_inline]] inline VData run_block_op(const E& op, VariableTable& table,
@@ -319,35 +321,13 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
   return payload<E::Block>(op).block.statements.front().run(table, info);
 }
 
-[[gnu::always_inline]] inline VData run_if_op(const E& op, VariableTable& table,
-                                              const GSInfo& info) {
-  return run_if(payload<E::If>(op), table, info);
+const E::Runners* variable_runners(const E::Variable& x) {
+  return x.is_ref ? runners_of<run_reference>() : runners_of<run_read>();
 }
 
-[[gnu::always_inline]] inline VData run_loop(const E& op, VariableTable& table,
-                                             const GSInfo& info) {
-  const auto& x = payload<E::Loop>(op);
-  while (true) {
-    base::count_step();
-    VData value = run_part(x.body, table, info);
-    if (value.is_empty_tuple()) continue;
-    if (auto m = VDataEnum::matches(std::move(value))) return std::move(*m);
-  }
-}
-
-[[gnu::always_inline]] inline VData run_for_op(const E& op, VariableTable& table,
-                                               const GSInfo& info) {
-  return run_for(payload<E::For>(op), table, info);
-}
-
-[[gnu::always_inline]] inline VData run_switch_op(const E& op, VariableTable& table,
-                                                  const GSInfo& info) {
-  return run_switch(payload<E::Switch>(op), table, info);
-}
-
-[[gnu::always_inline]] inline VData run_match_op(const E& op, VariableTable& table,
-                                                 const GSInfo& info) {
-  return run_match(payload<E::Match>(op), table, info);
+const E::Runners* block_runners(const E::Block& x) {
+  return x.block.statements.size() == 1 ? runners_of<run_single_block>()
+                                        : runners_of<run_block_op>();
 }
 
 }  // namespace
@@ -358,16 +338,6 @@ VData run_index(const E& op, VariableTable& table, const GSInfo& info) {
   if (!element) base::unassigned_stop("fixed index " + std::to_string(x.index) + " has no element");
   return std::move(*element);
 }
-
-namespace {
-
-[[gnu::always_inline]] inline VData run_enum_variant(const E& op, VariableTable& table,
-                                                     const GSInfo& info) {
-  const auto& x = payload<E::EnumVariant>(op);
-  return VData::enum_variant(x.number, x.inner.run(table, info));
-}
-
-}  // namespace
 
 }  // namespace interpreter
 
@@ -403,29 +373,43 @@ VData RStatementEnum::unfinished(const RStatementEnum&, VariableTable&, const GS
 }
 
 const RStatementEnum::Runners* RStatementEnum::runners_for(const RStatementEnum& op) {
-  return op.visit(base::Overload{
-      [](const Value&) { return runners_of<run_value>(); },
-      [](const Tuple&) { return runners_of<run_tuple>(); },
-      [](const List&) { return runners_of<run_list_op>(); },
-      [](const Variable& x) {
-        return x.is_ref ? runners_of<run_reference>() : runners_of<run_read>();
-      },
-      [](const FunctionCall&) { return runners_of<run_call_op>(); },
-      [](const BuiltinFunctionCall& x) { return builtin_runners(x); },
-      [](const LibFunctionCall&) { return runners_of<run_lib_call_op>(); },
-      [](const Block& x) {
-        return x.block.statements.size() == 1 ? runners_of<run_single_block>()
-                                              : runners_of<run_block_op>();
-      },
-      [](const If&) { return runners_of<run_if_op>(); },
-      [](const Loop&) { return runners_of<run_loop>(); },
-      [](const For&) { return runners_of<run_for_op>(); },
-      [](const Switch&) { return runners_of<run_switch_op>(); },
-      [](const Match&) { return runners_of<run_match_op>(); },
-      [](const IndexFixed& x) { return index_runners(x); },
-      [](const EnumVariant&) { return runners_of<run_enum_variant>(); },
-  });
+#define VELK_KIND(kind, held, how, runner) \
+  [](const kind& x) { return runners_by<runner>(how{}, x); },
+  return op.visit(base::Overload{VELK_RUNNABLE_KINDS(VELK_KIND)});
+#undef VELK_KIND
 }
+
+namespace interpreter {
+namespace {
+
+template <typename T, auto run>
+constexpr NamedRunners named(Runs, const char* function) {
+  return {kind_runners<T, run>(), function};
+}
+
+// A chooser's runners are named with the runners it picks from.
+template <typename T, auto choose>
+constexpr NamedRunners named(Chooses, const char*) {
+  return {nullptr, nullptr};
+}
+
+// Data only: code that builds names in this file changes how GCC inlines
+// the runners (run_for kept the loop cell's `set` out of line).
+constexpr NamedRunners kNamedRunners[] = {
+#define VELK_KIND(kind, held, how, runner) named<E::kind, runner>(how{}, #runner),
+    VELK_RUNNABLE_KINDS(VELK_KIND)
+#undef VELK_KIND
+    {runners_of<run_read>(), "run_read"},
+    {runners_of<run_reference>(), "run_reference"},
+    {runners_of<run_block_op>(), "run_block"},
+    {runners_of<run_single_block>(), "run_single_block"},
+};
+
+}  // namespace
+
+std::span<const NamedRunners> interpreter_runners() { return kNamedRunners; }
+
+}  // namespace interpreter
 
 RStatement::Runner RStatement::assigning_runner(const RStatement& s) {
   if (RStatement::Runner shortcut = assigning_shortcut(s)) return shortcut;

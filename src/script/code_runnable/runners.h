@@ -6,6 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "script/code_runnable.h"
 
@@ -61,6 +65,35 @@ constexpr const E::Runners* runners_of() {
   return &kRunners<op, test>;
 }
 
+// ---- Each kind's runners, as its entry in the list gives them (kinds.h) ----
+
+// The operation runner of a kind's run function, which takes its payload.
+template <typename T, VData (*run)(const T&, VariableTable&, const GSInfo&)>
+[[gnu::always_inline]] inline VData run_payload(const E& op, VariableTable& table,
+                                                const GSInfo& info) {
+  return run(payload<T>(op), table, info);
+}
+
+// The runners of kind T's run function.
+template <typename T, auto run>
+constexpr const E::Runners* kind_runners() {
+  return runners_of<run_payload<T, run>>();
+}
+
+// `Runs`: the kind has one set of runners, made from its run function.
+struct Runs {};
+template <auto run, typename T>
+const E::Runners* runners_by(Runs, const T&) {
+  return kind_runners<T, run>();
+}
+
+// `Chooses`: the kind's chooser picks the runners for the node.
+struct Chooses {};
+template <auto choose, typename T>
+const E::Runners* runners_by(Chooses, const T& x) {
+  return choose(x);
+}
+
 // ---- The shortcuts (shortcuts.cpp) ----
 
 // Notes how fused runners have the call's first two arguments (x.fused),
@@ -77,5 +110,25 @@ const E::Runners* index_runners(const E::IndexFixed& x);
 // A statement runner for an assignment that a shortcut serves better than
 // its operation's assigning runner, or null.
 RStatement::Runner assigning_shortcut(const RStatement& s);
+
+// ---- The runners' names, for the tree printer (dump.cpp) ----
+//
+// Each set of operation runners and each statement runner of a shortcut,
+// named after its function, with the built-in and the operands that a
+// template of it is made for ("run_binary add(read, constant)"). Only the
+// printer asks for them, never a run.
+struct NamedRunners {
+  const E::Runners* runners;  // null for a kind whose chooser picks the runners
+  const char* name;
+};
+// The interpreter's: those of each kind's run function, and those that the
+// choosers of Variable and Block pick.
+std::span<const NamedRunners> interpreter_runners();
+struct RunnerNames {
+  std::vector<std::pair<const E::Runners*, std::string>> sets;
+  std::vector<std::pair<RStatement::Runner, std::string>> statements;
+};
+// Adds the names of the runners that the shortcuts make.
+void name_shortcuts(RunnerNames& names);
 
 }  // namespace script::interpreter

@@ -7,6 +7,7 @@
 // exactly what the general runners give, and falls back on them wherever it
 // cannot.
 #include <iterator>
+#include <string>
 #include <type_traits>
 
 #include "script/builtins/operations.h"
@@ -652,6 +653,60 @@ RStatement::Runner assigning_shortcut(const RStatement& s) {
   if (s.statement->runners() == runners_of<run_get_of_read>() && s.output_to->second == 0)
     return run_assign_get_of_read;
   return nullptr;
+}
+
+namespace {
+
+// The kinds of operand that the fused runners are made for.
+constexpr Kind kOperandKinds[] = {Kind::Run, Kind::Read, Kind::Constant, Kind::Element,
+                                  Kind::Assumed};
+
+const char* operand_name(Kind k) {
+  switch (k) {
+    case Kind::Run: return "run";
+    case Kind::Read: return "read";
+    case Kind::Constant: return "constant";
+    case Kind::Element: return "element";
+    case Kind::Assumed: return "assumed";
+    case Kind::Reference: return "reference";
+  }
+  return "?";
+}
+
+// `add(read, constant)`: the built-in and its two operands.
+std::string call_shape(BuiltinFunction f, Kind a, Kind b) {
+  return std::string(builtins::name(f)) + "(" + operand_name(a) + ", " + operand_name(b) + ")";
+}
+
+template <BuiltinFunction f>
+void name_two_operand(RunnerNames& names) {
+  for (Kind a : kOperandKinds)
+    for (Kind b : kOperandKinds)
+      names.sets.emplace_back(binary_runners<f>(a, b), "run_binary " + call_shape(f, a, b));
+  for (Kind b : kOperandKinds)
+    names.statements.emplace_back(update_runner<f>(b), "run_update " + call_shape(f, Kind::Read, b));
+}
+
+}  // namespace
+
+void name_shortcuts(RunnerNames& names) {
+  for (size_t id = 0; id < std::size(kBuiltinRunners); id++) {
+    auto f = static_cast<BuiltinFunction>(id);
+    names.sets.emplace_back(kBuiltinRunners[id], "run_builtin " + std::string(builtins::name(f)));
+  }
+#define X(id, takes, result, int_op, float_op) name_two_operand<BuiltinFunction::id>(names);
+  VELK_TWO_OPERAND_BUILTINS(X)
+#undef X
+  names.sets.emplace_back(runners_of<run_get_of_read>(), "run_get_of_read");
+  names.sets.emplace_back(runners_of<run_assume1_of_read>(), "run_assume1_of_read");
+  names.sets.emplace_back(runners_of<run_assume1_of_element>(), "run_assume1_of_element");
+  names.sets.emplace_back(runners_of<run_assume1_of_optional>(), "run_assume1_of_optional");
+  names.sets.emplace_back(runners_of<run_run_of_read>(), "run_run_of_read");
+  names.sets.emplace_back(runners_of<run_push_to_variable>(), "run_push_to_variable");
+  names.sets.emplace_back(runners_of<run_index>(), "run_index");
+  names.sets.emplace_back(runners_of<run_index_of_read>(), "run_index_of_read");
+  names.statements.emplace_back(run_append, "run_append");
+  names.statements.emplace_back(run_assign_get_of_read, "run_assign_get_of_read");
 }
 
 }  // namespace script::interpreter
