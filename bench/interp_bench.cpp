@@ -57,14 +57,14 @@ void BM_ElementProducts(benchmark::State& state) {
 BENCHMARK(BM_ElementProducts)->Arg(1000)->Arg(100000);
 
 void BM_RunThroughAValue(benchmark::State& state) {
-  run(state, "f = (x int) add(x 1) n = 0 for i " + std::to_string(state.range(0)) +
-                 " n = run(f n) n");
+  run(state,
+      "f = (x int) add(x 1) n = 0 for i " + std::to_string(state.range(0)) + " n = run(f n) n");
 }
 BENCHMARK(BM_RunThroughAValue)->Arg(1000)->Arg(100000);
 
 void BM_TextEquality(benchmark::State& state) {
-  run(state, "a = \"some text\" b = \"some text\" n = 0 for i " +
-                 std::to_string(state.range(0)) + " if eq(a b) n = add(n 1) n");
+  run(state, "a = \"some text\" b = \"some text\" n = 0 for i " + std::to_string(state.range(0)) +
+                 " if eq(a b) n = add(n 1) n");
 }
 BENCHMARK(BM_TextEquality)->Arg(1000)->Arg(100000);
 

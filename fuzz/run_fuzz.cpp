@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "nushell_plugin/to_nu_val.h"
 #include "parse/file.h"
 #include "parse/script.h"
-#include "base/utf8.h"
 #include "stop_guard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

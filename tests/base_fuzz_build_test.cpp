@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "parse/file.h"
-#include "parse/script.h"
 #include "base/fatal.h"
 #include "base/step_bound.h"
+#include "parse/file.h"
+#include "parse/script.h"
 #include "script/val_data.h"
 #include "script/val_data/thread.h"
 #include "support/case_name.h"

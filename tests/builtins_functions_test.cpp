@@ -108,8 +108,8 @@ TEST_F(FunctionsStop, FailedAssumptions) {
   // Elements, popped and removed values taken apart at once; the message
   // runs only when nothing was there, and the list is not read twice.
   for (const char* script :
-       {"l = [1 ...] i = 3 mul(assume1(get(l i) \"none\") 2)", "l = [1 ...] assume1(get(l 1) \"none\")",
-        "l = [1 ...] pop(&l) assume1(pop(&l) \"none\")",
+       {"l = [1 ...] i = 3 mul(assume1(get(l i) \"none\") 2)",
+        "l = [1 ...] assume1(get(l 1) \"none\")", "l = [1 ...] pop(&l) assume1(pop(&l) \"none\")",
         "l = [1 ...] assume1(remove(&l 4) \"none\")", "assume1(matches(false) \"none\")"}) {
     EXPECT_EXIT(run_uncaptured(script), testing::ExitedWithCode(101),
                 "ASSUMPTION FAILED: assume1 :: none\n")

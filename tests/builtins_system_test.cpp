@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "script/builtins/os.h"
 #include "base/utf8.h"
+#include "script/builtins/os.h"
 #include "support/case_name.h"
 #include "support/run_script.h"
 

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         // thread that reads the loop variable: the caller's cell is there
         Case{"n = 0\ns = 0\ng = () { n = add(n 1) if gt(n 1) [] else [0] }\n"
              "for k 2 { n = 0 for i g { s = add(s i)\n"
-             "  g = () { n = add(n 1) if gt(n 1) [] else { i = 2 t = thread(() i) [await(t)] } } } }\n"
+             "  g = () { n = add(n 1) if gt(n 1) [] else { i = 2 t = thread(() i) [await(t)] } } } "
+             "}\n"
              "s",
              "2"},
         // threads that nobody awaits drop their results, which share the

@@ -58,10 +58,13 @@ TEST(Macro, Errors) {
   } cases[] = {
       {"!(Velk {1})", "unknown macro type 'Velk', try velk-include or velk-static."},
       {"!(velk{1})", "unknown macro type 'velk{1})', try velk-include or velk-static."},
-      {"!(velk { 1 } a b", "found EOF in the arguments of a macro before its closing round bracket."},
-      {"!(velk { 1 } \"open", "found EOF in the arguments of a macro before its closing round bracket."},
+      {"!(velk { 1 } a b",
+       "found EOF in the arguments of a macro before its closing round bracket."},
+      {"!(velk { 1 } \"open",
+       "found EOF in the arguments of a macro before its closing round bracket."},
       {"!(velk { 1 }", "found EOF in the arguments of a macro before its closing round bracket."},
-      {"!(velk no_such_file.velk)", "can't include velk code because no file was found at that path"},
+      {"!(velk no_such_file.velk)",
+       "can't include velk code because no file was found at that path"},
       {"!(velk { [1 2 })",
        "error in velk statement argument: failed while parsing: statements cannot start with the } "
        "character."},
@@ -70,7 +73,8 @@ TEST(Macro, Errors) {
     auto r = parse_text(c.text);
     ASSERT_FALSE(r.script) << c.text;
     EXPECT_TRUE(r.plain.starts_with("failed while parsing: error in macro: " + c.message))
-        << c.text << "\n" << r.plain;
+        << c.text << "\n"
+        << r.plain;
     // The error is positioned from the macro's start.
     EXPECT_NE(r.plain.find("line 1, col. 1"), std::string::npos) << r.plain;
   }
@@ -102,8 +106,9 @@ TEST(Macro, FileThatIncludesItselfIsAParseError) {
   std::ofstream(dir / "self.velk") << "!(velk self.velk)";
   auto r = parse_text("!(velk self.velk)", dir / "outer.velk");
   ASSERT_FALSE(r.script);
-  EXPECT_TRUE(r.plain.starts_with("failed while parsing: error in macro: error in velk statement "
-                                  "argument: failed while parsing: error in macro: "))
+  EXPECT_TRUE(
+      r.plain.starts_with("failed while parsing: error in macro: error in velk statement "
+                          "argument: failed while parsing: error in macro: "))
       << r.plain.substr(0, 300);
   EXPECT_NE(r.plain.find("statements or types are nested too deeply"), std::string::npos);
 }

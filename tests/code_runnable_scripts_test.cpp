@@ -24,31 +24,31 @@ TEST_P(ScriptValue, RunsTo) {
   EXPECT_EQ(script_value(GetParam().script), GetParam().value) << GetParam().script;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Basics, ScriptValue,
-    testing::Values(ValueCase{"", "[]"}, ValueCase{"x = 1", "[]"}, ValueCase{"x = 1 x", "1"},
-                    ValueCase{"args", "[...]"}, ValueCase{"x = 1 x = add(x 1) x", "2"},
-                    ValueCase{"[1 \"a\" [] ...]", "[1 \"a\" [] ...]"},
-                    ValueCase{"{}", "[]"}, ValueCase{"t = [1 [2 3]] t.1 .0", "2"}),
-    velk_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Basics, ScriptValue,
+                         testing::Values(ValueCase{"", "[]"}, ValueCase{"x = 1", "[]"},
+                                         ValueCase{"x = 1 x", "1"}, ValueCase{"args", "[...]"},
+                                         ValueCase{"x = 1 x = add(x 1) x", "2"},
+                                         ValueCase{"[1 \"a\" [] ...]", "[1 \"a\" [] ...]"},
+                                         ValueCase{"{}", "[]"},
+                                         ValueCase{"t = [1 [2 3]] t.1 .0", "2"}),
+                         velk_test::CaseName());
 
-INSTANTIATE_TEST_SUITE_P(
-    Scopes, ScriptValue,
-    testing::Values(
-        // An int assigned inside a block writes the outer variable.
-        ValueCase{"x = 1 { x = 2 } x", "2"},
-        // A string shadows inside the block only.
-        ValueCase{"x = 1 { x = \"s\" } x", "1"},
-        ValueCase{"x = 1 { x = \"s\" x }", "\"s\""},
-        // Shadowing in the same scope reads the new slot afterwards.
-        ValueCase{"x = 1 x = \"s\" x", "\"s\""},
-        // A function reads the cells of the variables defined before it.
-        ValueCase{"y = 1 fn f() y y = 5 f()", "5"},
-        // A later definition replaces the name for calls compiled after it.
-        ValueCase{"fn f() 1 a = f() fn f() 2 [a f()]", "[1 2]"},
-        // A script function hides a built-in of the same name.
-        ValueCase{"a = add(1 2) fn add(a int b int) 0 [a add(1 2)]", "[3 0]"}),
-    velk_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Scopes, ScriptValue,
+                         testing::Values(
+                             // An int assigned inside a block writes the outer variable.
+                             ValueCase{"x = 1 { x = 2 } x", "2"},
+                             // A string shadows inside the block only.
+                             ValueCase{"x = 1 { x = \"s\" } x", "1"},
+                             ValueCase{"x = 1 { x = \"s\" x }", "\"s\""},
+                             // Shadowing in the same scope reads the new slot afterwards.
+                             ValueCase{"x = 1 x = \"s\" x", "\"s\""},
+                             // A function reads the cells of the variables defined before it.
+                             ValueCase{"y = 1 fn f() y y = 5 f()", "5"},
+                             // A later definition replaces the name for calls compiled after it.
+                             ValueCase{"fn f() 1 a = f() fn f() 2 [a f()]", "[1 2]"},
+                             // A script function hides a built-in of the same name.
+                             ValueCase{"a = add(1 2) fn add(a int b int) 0 [a add(1 2)]", "[3 0]"}),
+                         velk_test::CaseName());
 
 // A `for` over a function value runs the function's body before each item,
 // the first time while the loop variable still has the caller's cell: a
@@ -93,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Err: 1 else [5] }",
                   "5"},
         ValueCase{"s = 0 for i 3 s = add(s i) s", "3"}, ValueCase{"for i 0 [i]", "[]"},
-        ValueCase{"for i -3 [i]", "[]"},
-        ValueCase{"for i [1 2 3 ...] if eq(i 2) [i] else []", "2"},
+        ValueCase{"for i -3 [i]", "[]"}, ValueCase{"for i [1 2 3 ...] if eq(i 2) [i] else []", "2"},
         ValueCase{"n = 0 for i [1 2 3 ...] { n = add(n 1) if eq(i 2) [i] else [] } n", "2"},
         ValueCase{"for c \"ab\" [c]", "\"a\""},
         // Five characters, one of them two bytes long.
@@ -115,25 +114,21 @@ INSTANTIATE_TEST_SUITE_P(
 // built-in sees.
 INSTANTIATE_TEST_SUITE_P(
     InPlace, ScriptValue,
-    testing::Values(ValueCase{"x = 1 add(x { x = 5 1 })", "2"},
-                    ValueCase{"x = 1 y = add(x x) [x y]", "[1 2]"},
-                    ValueCase{"l = [1 2 ...] get(l { l = [9 ...] 0 })", "[1]"},
-                    ValueCase{"l = [1 2 ...] [get(l 1) get(l 2) get(l -1) get(l add(0 1))]",
-                              "[[2] [] [] [2]]"},
-                    ValueCase{"t = [1 \"a\"] get(t 1)", "[\"a\"]"},
-                    ValueCase{"l = [1 2 ...] r = &l get(r 0)", "[1]"},
-                    ValueCase{"v = get([4 ...] 0) w = 7 [v.assume1() w.assume1()]", "[4 7]"},
-                    // assume1 of a variable as an operand, and a later operand that
-                    // changes the variable
-                    ValueCase{"v = get([4 ...] 0) [gt(v.assume1() 3) add(2 v.assume1())]",
-                              "[true 6]"},
-                    ValueCase{"v = get([4 ...] 0) add(v.assume1() { v = [9] 1 })", "5"},
-                    // v's tuple is reused for the next element only when it is v's alone
-                    ValueCase{"l = [1 2 ...] v = get(l 0) w = v v = get(l 1) [v w]",
-                              "[[2] [1]]"},
-                    ValueCase{"l = [1 2 ...] v = get(l 0) r = &v v = get(l 1) clone(r)", "[2]"},
-                    ValueCase{"l = [1 2 ...] v = get(l 0) v = get(l 5) u = v v = get(l 1) [u v]",
-                              "[[] [2]]"}),
+    testing::Values(
+        ValueCase{"x = 1 add(x { x = 5 1 })", "2"}, ValueCase{"x = 1 y = add(x x) [x y]", "[1 2]"},
+        ValueCase{"l = [1 2 ...] get(l { l = [9 ...] 0 })", "[1]"},
+        ValueCase{"l = [1 2 ...] [get(l 1) get(l 2) get(l -1) get(l add(0 1))]", "[[2] [] [] [2]]"},
+        ValueCase{"t = [1 \"a\"] get(t 1)", "[\"a\"]"},
+        ValueCase{"l = [1 2 ...] r = &l get(r 0)", "[1]"},
+        ValueCase{"v = get([4 ...] 0) w = 7 [v.assume1() w.assume1()]", "[4 7]"},
+        // assume1 of a variable as an operand, and a later operand that
+        // changes the variable
+        ValueCase{"v = get([4 ...] 0) [gt(v.assume1() 3) add(2 v.assume1())]", "[true 6]"},
+        ValueCase{"v = get([4 ...] 0) add(v.assume1() { v = [9] 1 })", "5"},
+        // v's tuple is reused for the next element only when it is v's alone
+        ValueCase{"l = [1 2 ...] v = get(l 0) w = v v = get(l 1) [v w]", "[[2] [1]]"},
+        ValueCase{"l = [1 2 ...] v = get(l 0) r = &v v = get(l 1) clone(r)", "[2]"},
+        ValueCase{"l = [1 2 ...] v = get(l 0) v = get(l 5) u = v v = get(l 1) [u v]", "[[] [2]]"}),
     velk_test::CaseName());
 
 // Calls whose arguments are taken where they stand: every kind of operand
@@ -149,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "[15 9 1 2 3]"},
         ValueCase{"a = [1.5 2.5 ...] i = 0 [mul(assume1(get(a i)) 2) gt(assume1(get(a 1)) 2)]",
                   "[3 true]"},
-        ValueCase{"a = [\"x\" \"y\" ...] [eq(assume1(get(a 1)) \"y\") add(assume1(get(a 0)) \"z\")]",
-                  "[true \"xz\"]"},
+        ValueCase{
+            "a = [\"x\" \"y\" ...] [eq(assume1(get(a 1)) \"y\") add(assume1(get(a 0)) \"z\")]",
+            "[true \"xz\"]"},
         // an element that a later operand replaces is the earlier one's
         ValueCase{"a = [1 2 ...] add(assume1(get(a 0)) { a = [10 ...] 0 })", "1"},
         ValueCase{"a = [1 2 ...] r = &a add(assume1(get(a 0)) { *r = [10 ...] 0 })", "1"},
@@ -183,14 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
 // pieces that read the variable see what a copy would give.
 INSTANTIATE_TEST_SUITE_P(
     Append, ScriptValue,
-    testing::Values(ValueCase{"s = \"a\" for i 3 s = add(s \"x\") s", "\"axxx\""},
-                    ValueCase{"s = \"a\" t = s s = add(s \"x\") [s t]", "[\"ax\" \"a\"]"},
-                    ValueCase{"s = \"a\" r = &s s = add(s \"x\") *r = add(clone(r) \"y\") [s clone(r)]",
-                              "[\"axy\" \"axy\"]"},
-                    ValueCase{"s = \"ab\" s = add(s s) s = add(s to_string(len(s))) s",
-                              "\"abab4\""},
-                    ValueCase{"s = \"a\" s = add(s { s = \"q\" \"y\" }) s", "\"ay\""},
-                    ValueCase{"n = 1 n = add(n 2) n", "3"}),
+    testing::Values(
+        ValueCase{"s = \"a\" for i 3 s = add(s \"x\") s", "\"axxx\""},
+        ValueCase{"s = \"a\" t = s s = add(s \"x\") [s t]", "[\"ax\" \"a\"]"},
+        ValueCase{"s = \"a\" r = &s s = add(s \"x\") *r = add(clone(r) \"y\") [s clone(r)]",
+                  "[\"axy\" \"axy\"]"},
+        ValueCase{"s = \"ab\" s = add(s s) s = add(s to_string(len(s))) s", "\"abab4\""},
+        ValueCase{"s = \"a\" s = add(s { s = \"q\" \"y\" }) s", "\"ay\""},
+        ValueCase{"n = 1 n = add(n 2) n", "3"}),
     velk_test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,23 +233,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{"r = &args for i 3 { r = &i } r", "&[...]"}),
     velk_test::CaseName());
 
-INSTANTIATE_TEST_SUITE_P(
-    Order, ScriptValue,
-    testing::Values(
-        // Argument i is stored before argument i + 1 runs.
-        ValueCase{"fn f(a int b int) a f(1 f(2 3))", "2"},
-        // The inner call overwrote a (2) after the outer call had stored 1.
-        ValueCase{"fn f(a int b int) add(mul(a 10) b) f(1 f(2 3))", "43"},
-        ValueCase{"x = 1 x = [x add(x 1)] x", "[1 2]"}),
-    velk_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Order, ScriptValue,
+                         testing::Values(
+                             // Argument i is stored before argument i + 1 runs.
+                             ValueCase{"fn f(a int b int) a f(1 f(2 3))", "2"},
+                             // The inner call overwrote a (2) after the outer call had stored 1.
+                             ValueCase{"fn f(a int b int) add(mul(a 10) b) f(1 f(2 3))", "43"},
+                             ValueCase{"x = 1 x = [x add(x 1)] x", "[1 2]"}),
+                         velk_test::CaseName());
 
-INSTANTIATE_TEST_SUITE_P(
-    Mends, ScriptValue,
-    testing::Values(
-        // Custom-type names are found however they are written.
-        ValueCase{"type Point [int int] p: Point = [1 2] q: point = p q.1", "2"},
-        ValueCase{"type Point [int int] fn f(p POINT) p.0 f([3 4])", "3"}),
-    velk_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Mends, ScriptValue,
+                         testing::Values(
+                             // Custom-type names are found however they are written.
+                             ValueCase{"type Point [int int] p: Point = [1 2] q: point = p q.1",
+                                       "2"},
+                             ValueCase{"type Point [int int] fn f(p POINT) p.0 f([3 4])", "3"}),
+                         velk_test::CaseName());
 
 struct TypeCase {
   const char* script;
@@ -273,10 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, StaticType,
     testing::Values(
         TypeCase{"", "[]"}, TypeCase{"{}", "[]"}, TypeCase{"x: int/string = 1", "[]"},
-        TypeCase{"x = 1 x: int/string = x", "[]"},
-        TypeCase{"if true 1", "int/[]"}, TypeCase{"if true 1 else \"s\"", "int/string"},
-        TypeCase{"for i 3 [i]", "[]/int"}, TypeCase{"loop true", "bool"},
-        TypeCase{"x = 1 match x {}", "[]"},
+        TypeCase{"x = 1 x: int/string = x", "[]"}, TypeCase{"if true 1", "int/[]"},
+        TypeCase{"if true 1 else \"s\"", "int/string"}, TypeCase{"for i 3 [i]", "[]/int"},
+        TypeCase{"loop true", "bool"}, TypeCase{"x = 1 match x {}", "[]"},
         TypeCase{"x = 1 match x { [1] 1 [1] \"s\" }", "[]/int/string"},
         TypeCase{"x = if true 1 else \"s\" switch x { int true }", "bool/[]"},
         TypeCase{"x = if true 1 else \"s\" switch x { int true string 1 }", "bool/int"},
@@ -288,8 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "int/[int string]"},
         TypeCase{"x = if true [1 ...] else [\"s\" ...] switch x { [int ...] x }",
                  "[int ...]/[string ...]/[]"},
-        TypeCase{"x = if true [1 2] else [\"a\" \"b\"] switch x { [int int] x }",
-                 "[int int]/[]"},
+        TypeCase{"x = if true [1 2] else [\"a\" \"b\"] switch x { [int int] x }", "[int int]/[]"},
         TypeCase{"x = if true 1 else Err: \"s\" switch x { Err(string) x }", "Err(string)/[]"},
         TypeCase{"type Num int x = if true 1 else \"s\" y: Num/string = x switch y { int y }",
                  "num/[]"},

@@ -110,7 +110,11 @@ TEST(DataFromBytes, EveryTag) {
       {"61e400\n", "inf"},
       {"6-0\n", "-0"},
       {"\"" + be(2) + "hi", "\"hi\""},
-      {"\"" + be(3) + "a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"\"" + be(3) +
+           "a\xFF"
+           "b",
+       "\"a\xEF\xBF\xBD"
+       "b\""},
       {"t\n", "[]"},
       {"l\n", "[...]"},
       {"t+1" + be(3) + "X\"" + be(1) + "x" + std::string(1, '\0') + "B\n", "[3 \"x\" true]"},
@@ -288,17 +292,18 @@ TEST(DataFromBytes, FloatTextGrammar) {
   // What parse_float reads: at least one digit, at most one point, on either
   // side of it; a sign only in front and after the exponent's mark; words
   // spelt out whole.
-  for (const char* text : {"", "+", "-", ".", "+.", ".e5", "5.e", "1.2.3", "1e", "1e+", "e5",
-                           "1e5.5", "1 ", " 1", "+-1", "1_000", "0x10", "infinit", "infinityy",
-                           "nana", "in f", "1e-+5", "1\r", "..5", "5..", "-.e1"}) {
+  for (const char* text :
+       {"",          "+",    "-",     ".",     "+.",  ".e5", "5.e",   "1.2.3", "1e",
+        "1e+",       "e5",   "1e5.5", "1 ",    " 1",  "+-1", "1_000", "0x10",  "infinit",
+        "infinityy", "nana", "in f",  "1e-+5", "1\r", "..5", "5..",   "-.e1"}) {
     EXPECT_FALSE(read_float(text)) << "'" << text << "'";
   }
   struct Case {
     const char* text;
     double value;
-  } cases[] = {{"5.", 5},        {".5", 0.5},          {"1.e5", 100000},   {"+.5", 0.5},
-               {"-5.", -5},      {"-.25e1", -2.5},     {"+1.5E+2", 150.0}, {"-0.5e-1", -0.05},
-               {"007", 7.0},     {"000.000", 0.0}};
+  } cases[] = {{"5.", 5},    {".5", 0.5},      {"1.e5", 100000},   {"+.5", 0.5},
+               {"-5.", -5},  {"-.25e1", -2.5}, {"+1.5E+2", 150.0}, {"-0.5e-1", -0.05},
+               {"007", 7.0}, {"000.000", 0.0}};
   for (const Case& c : cases) EXPECT_EQ(read_float(c.text), c.value) << c.text;
 }
 

@@ -1,11 +1,12 @@
 // Library processes: start-up, the handshake and its breakages, calls and
 // their breakages, release, and calls from several threads.
+#include "libs/lib.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <thread>
 
-#include "libs/lib.h"
 #include "base/fatal.h"
 #include "support/test_lib.h"
 

@@ -1,7 +1,6 @@
 // The plugin binary end to end: Nushell's request bytes on its standard
 // input, its answer decoded from its standard output.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -54,8 +53,8 @@ const std::string kSignatureAnswer = from_hex(
 
 // A scratch directory of this test program's own.
 std::filesystem::path scratch() {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("velk_plugin_binary_" + std::to_string(::getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("velk_plugin_binary_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   return dir;
 }
@@ -135,15 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
              "library with the path 'nolib_here'. Maybe set the VELK_LIB_DIR env variable?\""},
         Case{"compile_error_beats_bad_args",
              call_request({nu_string("add(1 \"a\")"), nu_int(3, 30, 31)}, true),
-             "error IncorrectValue \"Couldn't compile velk, error: failed to compile: Wrong arguments "
+             "error IncorrectValue \"Couldn't compile velk, error: failed to compile: Wrong "
+             "arguments "
              "for builtin function \\\"add\\\": int string.\""},
         Case{"args_not_a_list", call_request({nu_string("1"), nu_int(3, 30, 31)}, true),
              "labeled: Can't convert to string | can't convert string to int | 30..31"},
         Case{"args_null", call_request({nu_string("1"), nu_nothing(30, 34)}, true),
              "labeled: Can't convert to string | can't convert string to nothing | 30..34"},
         Case{"args_element_not_a_string",
-             call_request({nu_string("1"), nu_list({nu_string("a", 31, 32), nu_int(2, 33, 34)},
-                                                   30, 35)},
+             call_request({nu_string("1"),
+                           nu_list({nu_string("a", 31, 32), nu_int(2, 33, 34)}, 30, 35)},
                           true),
              "labeled: Can't convert to string | can't convert string to int | 33..34"}),
     velk_test::CaseName());
@@ -152,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
     Values, PluginAnswers,
     testing::Values(
         Case{"int", velk_call("1", true), "1"}, Case{"empty_script", velk_call("", true), "[]"},
-        Case{"bool", velk_call("true", true), "true"},
-        Case{"float", velk_call("1.5", true), "1.5"},
+        Case{"bool", velk_call("true", true), "true"}, Case{"float", velk_call("1.5", true), "1.5"},
         // A whole-numbered float still crosses as a MessagePack float.
         Case{"whole_float", velk_call("2.0", true), "2"},
         Case{"string", velk_call("\"h\xc3\xa9\"", true), "\"h\xc3\xa9\""},
@@ -171,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
              "[\"a\", \"b c\"]"},
         Case{"no_args_is_an_empty_list", velk_call("args", true), "[]"},
         Case{"script_file_with_args",
-             velk_call(write_file("args.velk", "[args 2]\n"), false,
-                       std::vector<std::string>{"x"}),
+             velk_call(write_file("args.velk", "[args 2]\n"), false, std::vector<std::string>{"x"}),
              "[[\"x\"], 2]"},
         // Read in pieces: a two-byte character straddles the first piece's end.
         Case{"large_script_file",
@@ -190,20 +188,20 @@ const std::string kDeepList = "type n []/[n]\nx: n = []\nfor i ";
 // unable to read the answer (it then waits for the plugin to end).
 INSTANTIATE_TEST_SUITE_P(
     Nesting, PluginAnswers,
-    testing::Values(
-        Case{"deepest_list_nushell_reads", velk_call(kDeepList + "510 x = [x]\nx", true),
-             std::string(511, '[') + std::string(511, ']')},
-        Case{"one_list_deeper", velk_call(kDeepList + "511 x = [x]\nx", true),
-             "error IncorrectValue \"" + kTooDeepMessage + "\""},
-        Case{"enum_variants_too_deep",
-             velk_call("type e []/V(e)\nx: e = []\nfor i 511 x = V: x\nx", true),
-             "error IncorrectValue \"" + kTooDeepMessage + "\""},
-        // Answering waits for each thread and drops its result in turn.
-        Case{"nested_threads",
-             velk_call("type T int/[T]/thread(T)\nf = (x T) x\nl::T = 1\n"
-                       "for i 40 l = [thread(f l)]\nl",
-                       true),
-             std::string(40, '[') + "1" + std::string(40, ']')}),
+    testing::Values(Case{"deepest_list_nushell_reads",
+                         velk_call(kDeepList + "510 x = [x]\nx", true),
+                         std::string(511, '[') + std::string(511, ']')},
+                    Case{"one_list_deeper", velk_call(kDeepList + "511 x = [x]\nx", true),
+                         "error IncorrectValue \"" + kTooDeepMessage + "\""},
+                    Case{"enum_variants_too_deep",
+                         velk_call("type e []/V(e)\nx: e = []\nfor i 511 x = V: x\nx", true),
+                         "error IncorrectValue \"" + kTooDeepMessage + "\""},
+                    // Answering waits for each thread and drops its result in turn.
+                    Case{"nested_threads",
+                         velk_call("type T int/[T]/thread(T)\nf = (x T) x\nl::T = 1\n"
+                                   "for i 40 l = [thread(f l)]\nl",
+                                   true),
+                         std::string(40, '[') + "1" + std::string(40, ']')}),
     velk_test::CaseName());
 
 std::string example(const std::string& name) {

@@ -1,7 +1,6 @@
 // velk-nu inside the real Nushell 0.80, as a user sees it. Each test
 // registers the plugin in a throw-away configuration of its own.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -27,8 +26,7 @@ class Nushell : public testing::Test {
  protected:
   void SetUp() override {
     nu_ = find_nu();
-    if (nu_.empty())
-      GTEST_SKIP() << "Nushell 0.80 not found: set VELK_NU or run scripts/setup.sh";
+    if (nu_.empty()) GTEST_SKIP() << "Nushell 0.80 not found: set VELK_NU or run scripts/setup.sh";
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::temp_directory_path() /
            ("velk_nu_e2e_" + std::to_string(::getpid()) + "_" + info->name());
@@ -66,8 +64,9 @@ class Nushell : public testing::Test {
 };
 
 TEST_F(Nushell, ScriptTextGivesNushellValues) {
-  ProcessResult r = nu("[(velk-nu -e 'add(1 2)') (velk-nu -e '[1.5 \"two\" [true ...]]') "
-                       "(velk-nu -e 'Err: \"x\"') (velk-nu -e '')] | to nuon");
+  ProcessResult r =
+      nu("[(velk-nu -e 'add(1 2)') (velk-nu -e '[1.5 \"two\" [true ...]]') "
+         "(velk-nu -e 'Err: \"x\"') (velk-nu -e '')] | to nuon");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "[3, [1.5, two, [true]], {Enum: Err, Value: x}, []]\n");
 }
@@ -87,9 +86,10 @@ TEST_F(Nushell, PrintedTextDoesNotDisturbTheAnswer) {
 }
 
 TEST_F(Nushell, ErrorValues) {
-  ProcessResult r = nu("[(velk-nu -e 'add(1 \"a\")' | describe) "
-                       "(try { velk-nu -e 'add(1 \"a\")' } catch {|e| $e.debug }) "
-                       "(try { velk-nu /nonexistent/x.velk } catch {|e| $e.debug })] | to nuon");
+  ProcessResult r =
+      nu("[(velk-nu -e 'add(1 \"a\")' | describe) "
+         "(try { velk-nu -e 'add(1 \"a\")' } catch {|e| $e.debug }) "
+         "(try { velk-nu /nonexistent/x.velk } catch {|e| $e.debug })] | to nuon");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "[error, \"IncorrectValue { msg: \\\"Couldn't compile velk, error: failed to compile: "
@@ -109,8 +109,9 @@ TEST_F(Nushell, ResultNestedTooDeeplyIsAnErrorValue) {
   auto caught = [](const std::string& script) {
     return "(try { velk-nu -e '" + script + "' } catch {|e| $e.debug })";
   };
-  ProcessResult r = nu("[" + caught(large_and_deep) + " " + caught(deep_variant) +
-                       " (velk-nu -e '" + deepest_readable + "' | describe | str length)] | to nuon");
+  ProcessResult r =
+      nu("[" + caught(large_and_deep) + " " + caught(deep_variant) + " (velk-nu -e '" +
+         deepest_readable + "' | describe | str length)] | to nuon");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string error = "\"IncorrectValue { msg: \\\"" + kTooDeepMessage +
                             "\\\", span: Span { start: 0, end: 0 } }\"";

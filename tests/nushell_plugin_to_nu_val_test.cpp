@@ -96,8 +96,8 @@ TEST(ToNuVal, WritesTheBytesOfTheNushellValue) {
   info.enum_variants["Abc"] = 3;
   auto list = [](std::vector<NuValue> vals) { return NuValue(NuValue::List{std::move(vals)}); };
   auto record = [](std::string name, NuValue inner) {
-    return NuValue(NuValue::Record{{"Enum", "Value"},
-                                   {NuValue::String{std::move(name)}, std::move(inner)}});
+    return NuValue(
+        NuValue::Record{{"Enum", "Value"}, {NuValue::String{std::move(name)}, std::move(inner)}});
   };
   auto tuple_of = [](const auto& items, auto make) {
     std::vector<VData> out;
@@ -124,8 +124,9 @@ TEST(ToNuVal, WritesTheBytesOfTheNushellValue) {
   auto in_record = [&](NuValue v) { return record("Abc", std::move(v)); };
 
   const std::vector<int64_t> int_values = {
-      0, 1, 127, 128, 255, 256, 65535, 65536, 4294967295, 4294967296, INT64_MAX,
-      -1, -32, -33, -128, -129, -32768, -32769, INT32_MIN, int64_t{INT32_MIN} - 1, INT64_MIN};
+      0,         1,  127, 128, 255,  256,  65535,  65536,  4294967295, 4294967296,
+      INT64_MAX, -1, -32, -33, -128, -129, -32768, -32769, INT32_MIN,  int64_t{INT32_MIN} - 1,
+      INT64_MIN};
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<double> float_values = {0.0, -0.0, 1.5, 2.0, 1e300, inf, -inf, std::nan("")};
   const std::vector<size_t> text_lengths = {0, 1, 31, 32, 255, 256, 65535, 65536};

@@ -1,6 +1,5 @@
 // The source reader: preprocessing, positions and reading.
 #include <gtest/gtest.h>
-
 #include <utf8proc.h>
 
 #include <string>
@@ -133,7 +132,6 @@ TEST(File, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(f.data, "a\uFFFD\uFFFD\n");
 }
 
-
 // What a plain table of one entry per character says about `data`, decoded
 // by utf8proc: the character, its byte index, its line and column.
 struct Entry {
@@ -180,7 +178,10 @@ TEST(FileCompactPositions, AgreeWithAPlainCharacterTable) {
       repeat("ä€𝄞x", 50) + "\n" + repeat("\t€", 70),
       "#!€ line\r\n" + repeat("a\r\nü\tb ", 30),
       repeat("x", 63) + "€" + repeat("y", 64) + "𝄞",
-      std::string("a\xff" "b\xe2\x82 c\xed\xa0\x80 ", 11) + repeat("é", 100),
+      std::string("a\xff"
+                  "b\xe2\x82 c\xed\xa0\x80 ",
+                  11) +
+          repeat("é", 100),
       "€",
   };
   for (const auto& source : sources) {
@@ -204,7 +205,8 @@ TEST(FileCompactPositions, AgreeWithAPlainCharacterTable) {
       ASSERT_EQ(f.index(i), std::string_view(f.data).substr(table[i].byte)) << "index " << i;
       const uint64_t to = std::min(n, i + k % 130);
       const uint64_t end = to < n ? table[to].byte : f.data.size();
-      ASSERT_EQ(f.slice(i, to), std::string_view(f.data).substr(table[i].byte, end - table[i].byte));
+      ASSERT_EQ(f.slice(i, to),
+                std::string_view(f.data).substr(table[i].byte, end - table[i].byte));
     }
     for (uint64_t i = n; i-- > 0;) ASSERT_EQ(f.char_at(i), table[i].ch) << "index " << i;
 

@@ -58,9 +58,8 @@ TEST_F(ScriptEntry, ParseErrorsShowTheExcerptOnlyWithTheFile) {
   auto r = parse_text("x = 1\ny = !(velk { 1 ) })");
   const std::string location = "  from line 2, col. 5 to line 2, col. 16\n";
   EXPECT_NE(r.plain.find(location + "  statement was"), std::string::npos) << r.plain;
-  EXPECT_NE(r.with_file.find(location +
-                             "    y = !(velk { 1 ) })\n"
-                             "        ^^^^^^^^^^^^ here  statement was"),
+  EXPECT_NE(r.with_file.find(location + "    y = !(velk { 1 ) })\n"
+                                        "        ^^^^^^^^^^^^ here  statement was"),
             std::string::npos)
       << r.with_file;
 }

@@ -49,8 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"fn f(a int) a f(\"s\")",
                   "Invalid type: Expected int but found string, which includes string which is "
                   "not covered."},
-        ErrorCase{"if 1 2", "Invalid type: Expected bool but found int, which includes int which "
-                            "is not covered."},
+        ErrorCase{"if 1 2",
+                  "Invalid type: Expected bool but found int, which includes int which "
+                  "is not covered."},
         ErrorCase{"x = if true 1 else \"s\" switch! x { int x }",
                   "Switch! statement, but not all types covered. Types to cover: string"},
         ErrorCase{"x = if true 1 else Err: \"s\" switch! x { int x }",
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CompileError, MainFunctionWrongInput) {
   const char* message = "Main function had the wrong input. This is a bug and should never happen.";
-  auto strings = script::VType(script::VSingleType::List{script::VType(script::VSingleType::String{})});
+  auto strings =
+      script::VType(script::VSingleType::List{script::VType(script::VSingleType::String{})});
   std::vector<std::vector<std::pair<std::string, script::VType>>> inputs = {
       {}, {{"args", strings}, {"more", strings}}, {{"argv", strings}}};
   for (auto& in : inputs) {
@@ -93,8 +95,9 @@ TEST(CompileError, MainFunctionWrongInput) {
 TEST(CompileError, TypesPrintWithOrWithoutTables) {
   auto c = compile_script("type Point [int int] fn f(a int) a f([1 2])");
   ASSERT_FALSE(c.script);
-  EXPECT_EQ(c.error, "Invalid type: Expected int but found [int int], which includes [int int] "
-                     "which is not covered.");
+  EXPECT_EQ(c.error,
+            "Invalid type: Expected int but found [int int], which includes [int int] "
+            "which is not covered.");
   auto d = compile_script("type Point [int int] p: Point = [1 2] fn f(a int) a f(p)");
   ASSERT_FALSE(d.script);
   EXPECT_EQ(d.error,
@@ -105,15 +108,17 @@ TEST(CompileError, TypesPrintWithOrWithoutTables) {
   auto e = script::ToRunnableError{script::ToRunnableError::TypeMismatch{
       script::VType(script::VSingleType::Int{}), script::VType(script::VSingleType::CustomType{0}),
       script::VType(script::VSingleType::CustomType{0})}};
-  EXPECT_EQ(e.to_string(), "Invalid type: Expected int but found [custom type #0], which includes "
-                           "[custom type #0] which is not covered.");
+  EXPECT_EQ(e.to_string(),
+            "Invalid type: Expected int but found [custom type #0], which includes "
+            "[custom type #0] which is not covered.");
 }
 
 TEST(CompileError, LibraryMessagesAndCounts) {
   // Registered library functions are only read by the compiler; build the
   // message directly (a library process is not needed for compile checks).
   auto e = script::ToRunnableError{script::ToRunnableError::LibraryArgumentsRejected{
-      "lib_fn", {script::VType(script::VSingleType::Int{}), script::VType(script::VSingleType::Int{})}}};
+      "lib_fn",
+      {script::VType(script::VSingleType::Int{}), script::VType(script::VSingleType::Int{})}}};
   EXPECT_EQ(e.to_string(), "Wrong arguments for library function lib_fn: int int.");
 }
 
@@ -241,8 +246,9 @@ TEST(CompileTables, SlotsAndEnumNumbers) {
 TEST(CompileTables, MapHasOneEntryPerCombinationLastParameterFastest) {
   auto c = compile_script("(a int/string b float/bool) a");
   ASSERT_TRUE(c.script) << c.error;
-  const auto& value = std::get<script::RStatementEnum::Value>(
-      c.script->main.block.statements.back().statement->v).value;
+  const auto& value =
+      std::get<script::RStatementEnum::Value>(c.script->main.block.statements.back().statement->v)
+          .value;
   const auto* f = value.as<script::VDataEnum::Function>();
   ASSERT_NE(f, nullptr);
   std::string entries;

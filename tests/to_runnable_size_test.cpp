@@ -55,8 +55,8 @@ TEST(CompileSize, ThousandsOfVariablesWithoutFunctions) {
   std::string script;
   for (int i = 0; i < 3000; i++) {
     std::string v = "v" + std::to_string(i);
-    script += v + " = " + std::to_string(i) + "\nif gt(" + v + " 5) { " + v + " = add(" + v +
-              " 1) }\n";
+    script +=
+        v + " = " + std::to_string(i) + "\nif gt(" + v + " 5) { " + v + " = add(" + v + " 1) }\n";
   }
   auto r = run_script(script + "[v0 v6 v2999]");
   EXPECT_TRUE(r.compiled) << r.value;

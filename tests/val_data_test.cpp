@@ -1,5 +1,7 @@
 // Run-time values: printing, equality, types, element access, matching,
 // sharing, copy on write and deeply nested values.
+#include "script/val_data.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "script/code_runnable.h"
 #include "script/global_info.h"
-#include "script/val_data.h"
 #include "script/val_data/thread.h"
 #include "support/counted_new.h"
 
@@ -273,7 +274,8 @@ TEST(VDataDeep, DroppingAllocatesNothing) {
     std::vector<VData> many;
     for (int k = 0; k < 100'000; ++k) many.push_back(Tup({I(k), Str("text"), Tup({I(k)})}));
     VData values[] = {Lst(std::move(many)), chain_of_finished_threads(10'000), Tup({})};
-    for (int k = 0; k < 10'000; ++k) values[2] = VData::enum_variant(1, Lst({std::move(values[2])}));
+    for (int k = 0; k < 10'000; ++k)
+      values[2] = VData::enum_variant(1, Lst({std::move(values[2])}));
     velk_test::fail_allocations = true;
     for (VData& v : values) v = VData();
     velk_test::fail_allocations = false;

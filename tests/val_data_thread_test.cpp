@@ -76,7 +76,8 @@ TEST(ThreadHandleDeathTest, StoppedThreadStopsItsWaiter) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        auto handle = start_script_thread([]() -> VData { base::fatal_stop("ASSUMPTION FAILED: x"); });
+        auto handle =
+            start_script_thread([]() -> VData { base::fatal_stop("ASSUMPTION FAILED: x"); });
         handle->get();
       },
       testing::ExitedWithCode(101),

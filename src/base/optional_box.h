@@ -15,9 +15,10 @@ template <typename T>
 class OptionalBox {
  public:
   OptionalBox() = default;
-  OptionalBox(std::nullopt_t) {}  // NOLINT: as std::optional
+  OptionalBox(std::nullopt_t) {}                                         // NOLINT: as std::optional
   OptionalBox(T value) : ptr_(std::make_unique<T>(std::move(value))) {}  // NOLINT: as std::optional
-  OptionalBox(const OptionalBox& other) : ptr_(other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr) {}
+  OptionalBox(const OptionalBox& other)
+      : ptr_(other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr) {}
   OptionalBox(OptionalBox&&) noexcept = default;
   ~OptionalBox() = default;
 

@@ -65,7 +65,9 @@ class Counted {
   // links the payload into its thread's list of payloads still to free:
   // dropping a value allocates nothing.
   void set_link(uintptr_t next) const noexcept { refs_.store(next, std::memory_order_relaxed); }
-  uintptr_t link() const noexcept { return static_cast<uintptr_t>(refs_.load(std::memory_order_relaxed)); }
+  uintptr_t link() const noexcept {
+    return static_cast<uintptr_t>(refs_.load(std::memory_order_relaxed));
+  }
 
  protected:
   ~Counted() = default;

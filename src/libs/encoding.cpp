@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "libs/number_line.h"
 #include "base/utf8.h"
+#include "libs/number_line.h"
 
 namespace libs {
 namespace {
@@ -186,8 +186,7 @@ class Reader {
     if (!u64(len, "the length of a string")) return std::nullopt;
     std::string bytes;
     if (len > bytes.max_size()) {
-      fail("a library sent a string of " + std::to_string(len) +
-           " bytes, more than can be stored");
+      fail("a library sent a string of " + std::to_string(len) + " bytes, more than can be stored");
       return std::nullopt;
     }
     // Grow only with the bytes that actually arrive.

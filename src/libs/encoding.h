@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "libs/pipe_io.h"
 #include "base/result.h"
+#include "libs/pipe_io.h"
 #include "script/val_data.h"
 
 namespace libs {

@@ -1,9 +1,9 @@
 #include "libs/handshake.h"
 
+#include "base/fatal.h"
 #include "base/utf8.h"
 #include "parse/file.h"
 #include "parse/parse/types.h"
-#include "base/fatal.h"
 
 namespace libs {
 namespace {
@@ -89,20 +89,20 @@ void register_function(const std::string& line_text, Handshake& hs,
     if (!custom) custom = find_custom(a);
   if (custom)
     base::fatal_stop("library \"" + hs.name + "\" registers the function \"" + fn.name +
-                       "\" with the custom type " + custom->to_string() +
-                       ", but a library's types cannot name custom types.");
+                     "\" with the custom type " + custom->to_string() +
+                     ", but a library's types cannot name custom types.");
   if (hs.functions.size() == kMaxLibFunctions)
     base::fatal_stop("library \"" + hs.name + "\" registers more than " +
-                       std::to_string(kMaxLibFunctions) +
-                       " functions, but a call can only name functions 0 to " +
-                       std::to_string(kMaxLibFunctions - 1) + ".");
+                     std::to_string(kMaxLibFunctions) +
+                     " functions, but a call can only name functions 0 to " +
+                     std::to_string(kMaxLibFunctions - 1) + ".");
 
   std::string args;
   for (const VType& a : fn.args) args += " " + a.to_string();
   size_t lead = args.find_first_not_of(' ');
   args.erase(0, lead == std::string::npos ? args.size() : lead);
   base::write_stderr("Registering function \"" + fn.name + "\" with args \"" + args +
-                       "\" and return type \"" + fn.out.to_string() + "\"\n");
+                     "\" and return type \"" + fn.out.to_string() + "\"\n");
   hs.functions.push_back(std::move(fn));
 }
 
@@ -144,8 +144,8 @@ Handshake run_handshake(PipeWriter& in, BufferedReader& out,
   }
   hs.name = std::string(base::trim_white_space(base::decode_utf8_lossy(line(out, "the name"))));
   base::write_stderr("- <<< ADDING LIB: " + hs.name + " v" +
-                       std::to_string(static_cast<uint8_t>(version[0])) + "." +
-                       std::to_string(static_cast<uint8_t>(version[1])) + " >>> -\n");
+                     std::to_string(static_cast<uint8_t>(version[0])) + "." +
+                     std::to_string(static_cast<uint8_t>(version[1])) + " >>> -\n");
 
   uint8_t description_lines = 0;
   if (out.read_byte(description_lines) == ReadStatus::Error)

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/fatal.h"
 #include "libs/encoding.h"
 #include "libs/handshake.h"
 #include "libs/process.h"
-#include "base/fatal.h"
 
 namespace libs {
 
@@ -51,7 +51,7 @@ Lib::Lib(Parts parts)
 Lib::~Lib() {
   if (auto err = let_go(pid_))
     base::write_stderr("Warn: tried to kill lib process for library \"" + name_ +
-                         "\", but failed: " + err->description);
+                       "\", but failed: " + err->description);
   // The pipes close with the members: the library reads the end of its input.
 }
 
@@ -71,8 +71,8 @@ script::VData Lib::call(uint64_t fn, const std::vector<script::VData>& args) {
   std::lock_guard out_lock(out_mutex_);
   if (broken_)
     base::fatal_stop("library \"" + name_ +
-                       "\" cannot be called: an earlier call into it stopped before its answer "
-                       "was read.");
+                     "\" cannot be called: an earlier call into it stopped before its answer "
+                     "was read.");
   // Stays set if this call stops half-way.
   broken_ = true;
   if (auto err = in_.write_all(request))

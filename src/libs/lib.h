@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "libs/pipe_io.h"
 #include "base/limits.h"
 #include "base/result.h"
+#include "libs/pipe_io.h"
 #include "script/val_data.h"
 #include "script/val_type.h"
 

@@ -24,8 +24,8 @@ class NumberLine {
   // An optional "+" or "-", then digits with at most one point and at
   // least one digit in all ("5.", ".5"), and an optional exponent ("e" or
   // "E", an optional sign, one or more digits), or one of the words inf,
-  // infinity and nan in any letter case: what parse_float reads. Rounded to nearest, ties to even; beyond the
-  // float range an infinity, below it a zero.
+  // infinity and nan in any letter case: what parse_float reads. Rounded to nearest, ties to even;
+  // beyond the float range an infinity, below it a zero.
   std::optional<double> as_float() const;
 
   // The line in quotes for a message: its start, and its length when that
@@ -35,7 +35,17 @@ class NumberLine {
  private:
   // Which part of the grammar the next byte continues.
   enum class State {
-    Start, Signed, Word, Int, Point, LeadingPoint, Fraction, ExpMark, ExpSign, Exponent, Invalid
+    Start,
+    Signed,
+    Word,
+    Int,
+    Point,
+    LeadingPoint,
+    Fraction,
+    ExpMark,
+    ExpSign,
+    Exponent,
+    Invalid
   };
 
   // More than a double needs: a halfway point between two doubles has at

@@ -1,10 +1,9 @@
 #include "nushell_plugin/request.h"
 
-#include <msgpack.hpp>
-
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <msgpack.hpp>
 
 #include "base/utf8.h"
 

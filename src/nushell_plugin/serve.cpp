@@ -9,10 +9,10 @@
 #include <exception>
 #include <string_view>
 
-#include "nushell_plugin/message_reader.h"
-#include "nushell_plugin/response.h"
 #include "base/fatal.h"
 #include "base/fd.h"
+#include "nushell_plugin/message_reader.h"
+#include "nushell_plugin/response.h"
 
 namespace nushell_plugin {
 namespace {
@@ -37,8 +37,7 @@ AnswerBytes decode_failure(const ReadFailure& failure) {
 
 }  // namespace
 
-AnswerBytes answer_request(Plugin& plugin,
-                           const base::Result<std::string, ReadFailure>& message) {
+AnswerBytes answer_request(Plugin& plugin, const base::Result<std::string, ReadFailure>& message) {
   if (!message.ok()) return decode_failure(message.error());
   Result<PluginCall, ReadFailure> request = decode_request(*message);
   if (!request.ok()) return decode_failure(request.error());

@@ -4,9 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "script/val_data/thread.h"
-
 #include "nushell_plugin/answer_writer.h"
+#include "script/val_data/thread.h"
 
 namespace nushell_plugin {
 namespace {

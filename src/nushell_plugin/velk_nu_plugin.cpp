@@ -6,10 +6,10 @@
 #include <system_error>
 #include <utility>
 
+#include "base/utf8.h"
 #include "nushell_plugin/to_nu_val.h"
 #include "parse/file.h"
 #include "parse/script.h"
-#include "base/utf8.h"
 
 namespace nushell_plugin {
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/utf8.h"
 #include "libs/path.h"
 #include "script/code_macro/expand.h"
-#include "base/utf8.h"
 
 namespace parse {
 
@@ -86,12 +86,12 @@ std::string ScriptErrorWithFileAndInfo::to_string() const {
 
 const script::MacroExpander& macro_expander() {
   static const script::MacroExpander expander{[](File& file) {
-    return script::code_macro::expand(
-        file, [](File& text) -> base::Result<script::RScript, std::string> {
-          auto outcome = parse(text);
-          if (!outcome.ok()) return outcome.error().first.to_string();
-          return std::move(*outcome);
-        });
+    return script::code_macro::expand(file,
+                                      [](File& text) -> base::Result<script::RScript, std::string> {
+                                        auto outcome = parse(text);
+                                        if (!outcome.ok()) return outcome.error().first.to_string();
+                                        return std::move(*outcome);
+                                      });
   }};
   return expander;
 }

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "script/code_macro/macro.h"
 #include "base/optional_box.h"
+#include "script/code_macro/macro.h"
 #include "script/val_data.h"
 #include "script/val_type.h"
 

@@ -14,10 +14,10 @@
 #include <variant>
 #include <vector>
 
+#include "base/optional_box.h"
 #include "script/builtins/builtins.h"
 #include "script/code_runnable/kinds.h"
 #include "script/global_info.h"
-#include "base/optional_box.h"
 #include "script/val_data.h"
 #include "script/val_type.h"
 
@@ -76,7 +76,6 @@ struct RStatement {
   // no assignment, and an operation that only reads and computes.
   inline bool pure() const;
 
-
  private:
   friend struct RStatementEnum;
   explicit RStatement(Box<RStatementEnum> op);
@@ -116,7 +115,7 @@ struct RStatementEnum {
   struct FusedArg {
     enum class Kind : uint8_t { Run, Read, Constant, Element, Assumed, Reference };
     Kind kind = Kind::Run;
-    Kind index = Kind::Run;  // an Element's index: Read, Constant or Run
+    Kind index = Kind::Run;   // an Element's index: Read, Constant or Run
     uint32_t slot = 0;        // Read, Assumed, Reference: the variable; Element: the list
     uint32_t index_slot = 0;  // an Element's index when it is a Read
     VData constant;           // Constant: the value; an Element's Constant index

@@ -48,5 +48,4 @@ struct GlobalScriptInfo : TypeTables {
   }
 };
 
-
 }  // namespace script

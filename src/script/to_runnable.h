@@ -12,11 +12,11 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "script/builtins/builtins.h"
 #include "script/code_parsed.h"
 #include "script/code_runnable.h"
 #include "script/global_info.h"
-#include "base/result.h"
 #include "script/val_type.h"
 
 namespace script {

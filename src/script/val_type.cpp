@@ -412,7 +412,8 @@ class ElementTyper {
     }
     if (auto* ev = t->as<S::EnumVariant>()) return of_type(ev->inner);
     if (auto* evs = t->as<S::EnumVariantS>()) {
-      if (query_ == ElementQuery::Any) base::internal_error("named enum variant in an element query");
+      if (query_ == ElementQuery::Any)
+        base::internal_error("named enum variant in an element query");
       return of_type(evs->inner);
     }
     if (auto* c = t->as<S::CustomType>()) {
@@ -585,8 +586,7 @@ bool selects(const VType& arg, const VSingleType& entry, size_t position,
 }  // namespace
 
 VType applying_outputs(const std::vector<VSingleType::Signature>& entries,
-                       const std::vector<VType>& args, const TypeTables& info,
-                       bool* any_applied) {
+                       const std::vector<VType>& args, const TypeTables& info, bool* any_applied) {
   VType result;
   bool any = false;
   for (const auto& entry : entries) {

@@ -27,7 +27,7 @@ inline std::atomic<bool> fail_allocations{false};
 // runtime may keep its own): a probe of a mebibyte must be counted.
 inline bool allocations_counted() {
   const size_t before = live_bytes.load();
-  void* volatile probe = ::operator new(size_t{1} << 20);
+  void* volatile probe = ::operator new (size_t{1} << 20);
   const bool counted = live_bytes.load() - before >= size_t{1} << 20;
   ::operator delete(probe);
   return counted;

@@ -1,8 +1,8 @@
 // Blocks, function definitions and string literals.
 #include <string>
 
-#include "parse/parse/parse.h"
 #include "base/fatal.h"
+#include "parse/parse/parse.h"
 
 namespace parse {
 
@@ -111,7 +111,7 @@ Result<std::string, ParseError> parse_string(File& file) {
         std::string shown;
         append_utf8(shown, *d);
         base::write_stderr("Warn: Weird char escape \"\\" + shown + "\", will be replaced with \"" +
-                             shown + "\".\n");
+                           shown + "\".\n");
       }
     }
   }

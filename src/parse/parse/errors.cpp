@@ -1,7 +1,7 @@
 // Printing of parse errors.
-#include <string>
-
 #include "parse/parse/errors.h"
+
+#include <string>
 
 namespace parse {
 namespace {

@@ -55,12 +55,12 @@ struct ParseErrors {
   // A function type whose signatures would exceed kMaxSignatureNodes.
   struct FunctionTypeTooLarge {};
 
-  using Variant = std::variant<StatementCannotStartWith, ClosingRoundBracketBeforeAnyStatement,
-                               ClosingCurlyBracketBeforeAnyStatement, EofInBlockBeforeStatement,
-                               EofInString, EofInStatement, EofInFunctionArgName, EofInType,
-                               EofInsteadOfType, InvalidType, CannotUseFixedIndexingWithThisType,
-                               CannotWrapWithThisStatement, ErrorParsingFunctionArgs, ErrorInMacro,
-                               NestingTooDeep, FunctionTypeTooLarge>;
+  using Variant =
+      std::variant<StatementCannotStartWith, ClosingRoundBracketBeforeAnyStatement,
+                   ClosingCurlyBracketBeforeAnyStatement, EofInBlockBeforeStatement, EofInString,
+                   EofInStatement, EofInFunctionArgName, EofInType, EofInsteadOfType, InvalidType,
+                   CannotUseFixedIndexingWithThisType, CannotWrapWithThisStatement,
+                   ErrorParsingFunctionArgs, ErrorInMacro, NestingTooDeep, FunctionTypeTooLarge>;
   Variant v;
 };
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "parse/parse/parse.h"
-#include "base/number_text.h"
 #include "base/fatal.h"
+#include "base/number_text.h"
+#include "parse/parse/parse.h"
 
 namespace parse {
 
@@ -162,8 +162,8 @@ std::string open_cases(File& file, std::string_view keyword) {
   file.skip_whitespaces();
   if (file.next() != U'{') {
     base::write_stderr(std::string(keyword) +
-                         " statements should be followed by { (because they must be closed by }). "
-                         "This might lead to errors when parsing, although it isn't fatal.\n");
+                       " statements should be followed by { (because they must be closed by }). "
+                       "This might lead to errors when parsing, although it isn't fatal.\n");
   }
   return var;
 }
@@ -273,10 +273,9 @@ HeadResult open_round(File& file, const std::string& word, FilePosition start) {
     return head(SStatementEnum::FunctionDefinition{std::nullopt, std::move(*function)});
   }
   if (word == "!") {
-    auto macro = file.macros
-                     ? file.macros->expand(file)
-                     : base::Result<script::Macro, script::MacroError>(
-                           script::MacroError{script::MacroError::NotAvailable{}});
+    auto macro = file.macros ? file.macros->expand(file)
+                             : base::Result<script::Macro, script::MacroError>(
+                                   script::MacroError{script::MacroError::NotAvailable{}});
     if (!macro.ok()) {
       return ParseError::make(ParseErrors::ErrorInMacro{std::move(macro).error()}, start, file.pos);
     }

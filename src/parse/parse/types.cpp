@@ -1,10 +1,11 @@
 // The type syntax: "/"-separated alternatives, references, tuples and lists,
 // named types, thread(...), fn((args result) ...) and enum-variant types.
+#include "parse/parse/types.h"
+
 #include <utf8proc.h>
 
 #include <string>
 
-#include "parse/parse/types.h"
 #include "base/fatal.h"
 
 namespace parse {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "script/builtins/groups.h"
 #include "base/fatal.h"
+#include "script/builtins/groups.h"
 
 namespace script::builtins {
 namespace {
@@ -111,7 +111,8 @@ VType expand_custom(const VType& t, const GlobalScriptInfo& info) {
       out |= VType(alt);
       continue;
     }
-    if (custom->index >= info.custom_types.size()) base::internal_error("custom type index out of range");
+    if (custom->index >= info.custom_types.size())
+      base::internal_error("custom type index out of range");
     if (open.empty()) open.resize(info.custom_types.size(), false);
     if (open[custom->index]) continue;
     open[custom->index] = true;

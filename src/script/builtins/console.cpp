@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal.h"
+#include "base/sandbox.h"
+#include "base/utf8.h"
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/builtins/number_text.h"
-#include "base/utf8.h"
-#include "base/fatal.h"
-#include "base/sandbox.h"
 
 namespace script::builtins {
 namespace {
@@ -119,9 +119,7 @@ VData run_println(const Args& args) {
   return VData::empty_tuple();
 }
 
-VData run_read_line(const Args&) {
-  return VData::string(read_line());
-}
+VData run_read_line(const Args&) { return VData::string(read_line()); }
 
 VData run_to_string(const Args& args) {
   return VData::string(eval_arg(args, 0, F::ToString).to_string(args.info().get()));

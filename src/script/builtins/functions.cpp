@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "script/builtins/group_args.h"
-#include "script/builtins/groups.h"
 #include "base/fast_paths.h"
 #include "base/fatal.h"
+#include "script/builtins/group_args.h"
+#include "script/builtins/groups.h"
 #include "script/val_data/thread.h"
 
 namespace script::builtins {
@@ -50,7 +50,7 @@ bool can_take_assume1(const std::vector<VType>& args, const GlobalScriptInfo& in
   const std::string shown = args[0].to_string();
   if (!some_empty) {
     base::write_stderr(calling(F::Assume1) + shown +
-                 ", which will never be a length-0 tuple and therefore cannot fail.\n");
+                       ", which will never be a length-0 tuple and therefore cannot fail.\n");
   }
   if (!some_other) {
     base::write_stderr(calling(F::Assume1) + shown + ", which will always be a length-0 tuple!\n");
@@ -66,7 +66,7 @@ bool can_take_assume_no_enum(const std::vector<VType>& args, const GlobalScriptI
   const std::string shown = args[0].to_string();
   if (!some_enum) {
     base::write_stderr(calling(F::AssumeNoEnum) + shown +
-                 ", which will never be an enum and therefore cannot fail.\n");
+                       ", which will never be an enum and therefore cannot fail.\n");
   }
   if (!some_other) {
     base::write_stderr(calling(F::AssumeNoEnum) + shown + ", which will always be an enum!\n");
@@ -128,7 +128,7 @@ VData run_assume_no_enum(const Args& args) {
   if (!v.is<VDataEnum::EnumVariant>()) return v;
   std::string found = v.to_string(args.info().get());
   base::fatal_stop(assumption_failed(F::AssumeNoEnum) + "found " + found +
-             " :: " + assumption_message(args));
+                   " :: " + assumption_message(args));
 }
 
 namespace {
@@ -187,7 +187,8 @@ VData eval_function(const Args& args, F who) {
   }
   const FunctionBody& f = *fn->function;
   if (f.inputs.size() != args.size() - 1 || f.input_types.size() != f.inputs.size()) {
-    base::internal_error(std::string(name(who)) + " with an argument count other than the function's");
+    base::internal_error(std::string(name(who)) +
+                         " with an argument count other than the function's");
   }
   return v;
 }
@@ -200,12 +201,13 @@ void check_argument(const VData& value, const VSingleType& single, const Functio
                     const GSInfo& info, F who) {
   if (fits(VType(single), f.input_types[i], *info)) return;
   base::fatal_stop(std::string(name(who)) + ": argument " + std::to_string(i + 1) + " (" +
-             value.to_string(info.get()) + ", of type " + single.to_string(info.get()) +
-             ") does not fit the parameter's type " + f.input_types[i].to_string(info.get()));
+                   value.to_string(info.get()) + ", of type " + single.to_string(info.get()) +
+                   ") does not fit the parameter's type " + f.input_types[i].to_string(info.get()));
 }
 
 Cell& cell_at(VariableTable& table, uint64_t slot, F who) {
-  if (slot >= table.size()) base::internal_error(std::string(name(who)) + " parameter slot outside the table");
+  if (slot >= table.size())
+    base::internal_error(std::string(name(who)) + " parameter slot outside the table");
   return table[slot];
 }
 
@@ -247,7 +249,8 @@ VData run_thread(const Args& args) {
   if (auto exact = fn->out(singles)) {
     result_type = std::move(*exact);
   } else {
-    result_type = call_out_type(fn->input_output_map, std::vector<VType>(singles.begin(), singles.end()), *info);
+    result_type = call_out_type(fn->input_output_map,
+                                std::vector<VType>(singles.begin(), singles.end()), *info);
   }
   auto handle = start_script_thread(
       [fn, copy = std::move(copy), info]() mutable { return fn->run(copy, info); });
@@ -265,9 +268,7 @@ std::optional<VData> take_matches(const Args& args) {
   return VDataEnum::matches(eval_arg(args, 0, F::Matches));
 }
 
-VData run_matches(const Args& args) {
-  return some_or_nothing(take_matches(args));
-}
+VData run_matches(const Args& args) { return some_or_nothing(take_matches(args)); }
 
 VData run_clone(const Args& args) {
   VData v = eval_arg(args, 0, F::Clone);
@@ -306,7 +307,8 @@ bool can_take_functions(BuiltinFunction f, const std::vector<VType>& args,
 
 VType returns_functions(BuiltinFunction f, const std::vector<VType>& args,
                         const GlobalScriptInfo& info) {
-  if (args.empty() && f != F::Run && f != F::Thread) base::internal_error("built-in type without arguments");
+  if (args.empty() && f != F::Run && f != F::Thread)
+    base::internal_error("built-in type without arguments");
   switch (f) {
     case F::Assume1: return returns_assume1(args[0], info);
     case F::AssumeNoEnum: return returns_assume_no_enum(args[0]);

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal.h"
+#include "script/builtins/args.h"
 #include "script/builtins/builtins.h"
 #include "script/builtins/groups.h"
-#include "script/builtins/args.h"
-#include "base/fatal.h"
 #include "script/global_info.h"
 #include "script/val_data.h"
 #include "script/val_type.h"

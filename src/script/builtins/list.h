@@ -75,17 +75,17 @@
 // builtins/operations.h. The argument checks, the result types, the
 // computations and the interpreter's runners for these calls all follow
 // from this list.
-#define VELK_TWO_OPERAND_BUILTINS(X)                                   \
-  X(Add, NumbersOrTexts, Arithmetic, wrapping_add(a, b), a + b)       \
-  X(Sub, Numbers, Arithmetic, wrapping_sub(a, b), a - b)              \
-  X(Mul, Numbers, Arithmetic, wrapping_mul(a, b), a * b)              \
-  X(Div, Numbers, Arithmetic, checked_div(a, b), a / b)               \
-  X(Mod, Numbers, Arithmetic, checked_mod(a, b), std::fmod(a, b))     \
-  X(Pow, Numbers, Arithmetic, int_pow(a, b), std::pow(a, b))          \
-  X(Min, Numbers, Arithmetic, (a < b ? a : b), float_min(a, b))       \
-  X(Max, Numbers, Arithmetic, (a > b ? a : b), float_max(a, b))       \
-  X(Eq, Any, Truth, a == b, a == b)                                   \
-  X(Gt, Numbers, Truth, a > b, a > b)                                 \
-  X(Lt, Numbers, Truth, a < b, a < b)                                 \
-  X(Gtoe, Numbers, Truth, a >= b, a >= b)                             \
+#define VELK_TWO_OPERAND_BUILTINS(X)                              \
+  X(Add, NumbersOrTexts, Arithmetic, wrapping_add(a, b), a + b)   \
+  X(Sub, Numbers, Arithmetic, wrapping_sub(a, b), a - b)          \
+  X(Mul, Numbers, Arithmetic, wrapping_mul(a, b), (a * b))        \
+  X(Div, Numbers, Arithmetic, checked_div(a, b), a / b)           \
+  X(Mod, Numbers, Arithmetic, checked_mod(a, b), std::fmod(a, b)) \
+  X(Pow, Numbers, Arithmetic, int_pow(a, b), std::pow(a, b))      \
+  X(Min, Numbers, Arithmetic, (a < b ? a : b), float_min(a, b))   \
+  X(Max, Numbers, Arithmetic, (a > b ? a : b), float_max(a, b))   \
+  X(Eq, Any, Truth, a == b, a == b)                               \
+  X(Gt, Numbers, Truth, a > b, a > b)                             \
+  X(Lt, Numbers, Truth, a < b, a < b)                             \
+  X(Gtoe, Numbers, Truth, a >= b, a >= b)                         \
   X(Ltoe, Numbers, Truth, a <= b, a <= b)

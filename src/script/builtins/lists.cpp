@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/fatal.h"
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
-#include "base/fatal.h"
 
 namespace script::builtins {
 namespace {
@@ -96,7 +96,7 @@ VData run_insert(const Args& args) {
   const auto position = static_cast<uint64_t>(index);
   if (index < 0 || position > len) {
     base::fatal_stop("insertion index (is " + std::to_string(position) + ") should be <= len (is " +
-               std::to_string(len) + ")");
+                     std::to_string(len) + ")");
   }
   auto& elements = lock.value().mut<VDataEnum::List>()->elements;
   elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(position), std::move(value));
@@ -158,17 +158,11 @@ std::optional<VData> take_get(const Args& args) {
   return element_at(container, static_cast<uint64_t>(index));
 }
 
-VData run_pop(const Args& args) {
-  return some_or_nothing(take_pop(args));
-}
+VData run_pop(const Args& args) { return some_or_nothing(take_pop(args)); }
 
-VData run_remove(const Args& args) {
-  return some_or_nothing(take_remove(args));
-}
+VData run_remove(const Args& args) { return some_or_nothing(take_remove(args)); }
 
-VData run_get(const Args& args) {
-  return some_or_nothing(take_get(args));
-}
+VData run_get(const Args& args) { return some_or_nothing(take_get(args)); }
 
 VData run_len(const Args& args) {
   expect_args(F::Len, args, 1);

@@ -1,10 +1,10 @@
 #include "script/builtins/number_text.h"
 
-#include "base/number_text.h"
-
 #include <cmath>
 #include <cstddef>
 #include <limits>
+
+#include "base/number_text.h"
 
 namespace script::builtins {
 namespace {

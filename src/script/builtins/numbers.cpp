@@ -5,10 +5,10 @@
 #include <limits>
 #include <variant>
 
+#include "base/fatal.h"
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/builtins/operations.h"
-#include "base/fatal.h"
 
 namespace script::builtins {
 namespace {

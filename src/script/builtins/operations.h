@@ -101,10 +101,12 @@ VData on_two(Number a, Number b) {
   using namespace operations;
   static_assert(is_two_operand(f));
   static_assert(std::is_same_v<Number, int64_t> || std::is_same_v<Number, double>);
-#define X(id, takes, result, int_op, float_op)                        \
-  if constexpr (f == BuiltinFunction::id) {                           \
-    if constexpr (std::is_same_v<Number, int64_t>) return result_of(int_op); \
-    else return result_of(float_op);                                  \
+#define X(id, takes, result, int_op, float_op)     \
+  if constexpr (f == BuiltinFunction::id) {        \
+    if constexpr (std::is_same_v<Number, int64_t>) \
+      return result_of(int_op);                    \
+    else                                           \
+      return result_of(float_op);                  \
   }
   VELK_TWO_OPERAND_BUILTINS(X)
 #undef X

@@ -59,6 +59,6 @@ struct ProgramResult {
   std::string err;
 };
 base::Result<ProgramResult, OsError> run_program(const std::string& program,
-                                           const std::vector<std::string>& args);
+                                                 const std::vector<std::string>& args);
 
 }  // namespace script::builtins

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "libs/process.h"
-#include "script/builtins/os.h"
 #include "base/fd.h"
 #include "base/sandbox.h"
+#include "libs/process.h"
+#include "script/builtins/os.h"
 
 namespace script::builtins {
 namespace {
@@ -67,7 +67,7 @@ int wait_for(pid_t pid, int& status) {
 }  // namespace
 
 base::Result<ProgramResult, OsError> run_program(const std::string& program,
-                                           const std::vector<std::string>& args) {
+                                                 const std::vector<std::string>& args) {
   if constexpr (base::sandboxed()) return OsError{base::kSandboxError};
   if (program.find('\0') != std::string::npos) return OsError{"nul byte found in provided data"};
   for (const auto& a : args) {

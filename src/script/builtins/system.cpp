@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal.h"
+#include "base/utf8.h"
 #include "script/builtins/byte_lists.h"
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
 #include "script/builtins/os.h"
-#include "base/utf8.h"
-#include "base/fatal.h"
 
 namespace script::builtins {
 namespace {
@@ -56,7 +56,7 @@ VData run_fs_list(const Args& args) {
   std::string dir = eval_string(args, 0, F::FsList);
   if (args.size() > 1) {
     base::write_stderr("NOT YET IMPLEMENTED (TODO!): " + std::string(name(F::FsList)) +
-                 " advanced filters\n");
+                       " advanced filters\n");
   }
   auto listed = list_directory(dir);
   if (!listed.ok()) return err(listed.error());
@@ -98,8 +98,7 @@ VData run_bytes_to_string(const Args& args) {
 
 namespace {
 
-VData command(const Args& args,
-                  bool as_bytes) {
+VData command(const Args& args, bool as_bytes) {
   const F who = as_bytes ? F::RunCommandGetBytes : F::RunCommand;
   std::string program = eval_string(args, 0, who);
   std::vector<std::string> program_args;
@@ -174,12 +173,8 @@ VData run_string_to_bytes(const Args& args) {
   return bytes_to_vdata(eval_string(args, 0, F::StringToBytes));
 }
 
-VData run_run_command(const Args& args) {
-  return command(args, false);
-}
+VData run_run_command(const Args& args) { return command(args, false); }
 
-VData run_run_command_get_bytes(const Args& args) {
-  return command(args, true);
-}
+VData run_run_command_get_bytes(const Args& args) { return command(args, true); }
 
 }  // namespace script::builtins

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/fatal.h"
+#include "base/utf8.h"
 #include "script/builtins/group_args.h"
 #include "script/builtins/groups.h"
-#include "base/utf8.h"
-#include "base/fatal.h"
 
 namespace script::builtins {
 namespace {
@@ -189,17 +189,11 @@ VType returns_text(F f, const std::vector<VType>&, const GlobalScriptInfo&) {
   }
 }
 
-VData run_contains(const Args& args) {
-  return compare(F::Contains, args);
-}
+VData run_contains(const Args& args) { return compare(F::Contains, args); }
 
-VData run_starts_with(const Args& args) {
-  return compare(F::StartsWith, args);
-}
+VData run_starts_with(const Args& args) { return compare(F::StartsWith, args); }
 
-VData run_ends_with(const Args& args) {
-  return compare(F::EndsWith, args);
-}
+VData run_ends_with(const Args& args) { return compare(F::EndsWith, args); }
 
 VData run_trim(const Args& args) {
   expect_args(F::Trim, args, 1);

@@ -5,13 +5,12 @@
 #include <sstream>
 #include <vector>
 
-#include "libs/path.h"
 #include "base/utf8.h"
+#include "libs/path.h"
 #include "parse/file.h"
 #include "parse/parse/parse.h"
 
 namespace script::code_macro {
-
 
 namespace {
 
@@ -133,9 +132,9 @@ base::Result<Macro, MacroError> expand(parse::File& file, const ScriptPipeline& 
   }
 
   VData value = script.run(std::move(args));
-  if (!value.safe_to_share() || bound_to_its_script(value)) return MacroError{MacroError::NotSafeToShare{}};
+  if (!value.safe_to_share() || bound_to_its_script(value))
+    return MacroError{MacroError::NotSafeToShare{}};
   return Macro{Macro::StaticVelk{std::move(value)}};
 }
-
 
 }  // namespace script::code_macro

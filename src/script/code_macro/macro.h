@@ -35,7 +35,7 @@ struct MacroError {
   };
   struct NotSafeToShare {};
   // Variants added by this implementation come after the three above.
-  struct NotAvailable {};  // a parse that was given no expander
+  struct NotAvailable {};    // a parse that was given no expander
   struct EofInArguments {};  // the text ended before the closing ")"
   struct FileNotFound {
     std::string path;

@@ -6,15 +6,15 @@
 #include <string_view>
 #include <utility>
 
-#include "libs/lib.h"
-#include "script/code_runnable.h"
-#include "script/code_runnable/runners.h"
 #include "base/fast_paths.h"
 #include "base/fatal.h"
 #include "base/overload.h"
 #include "base/stack_guard.h"
 #include "base/step_bound.h"
 #include "base/utf8.h"
+#include "libs/lib.h"
+#include "script/code_runnable.h"
+#include "script/code_runnable/runners.h"
 
 namespace script {
 
@@ -55,7 +55,8 @@ namespace {
 [[gnu::always_inline]] inline VData run_call(const E::FunctionCall& x, VariableTable& table,
                                              const GSInfo& info) {
   const RFunction& f = *x.function;
-  if (x.args.size() < f.inputs.size()) base::internal_error("call with fewer arguments than parameters");
+  if (x.args.size() < f.inputs.size())
+    base::internal_error("call with fewer arguments than parameters");
   // Argument i is stored before argument i + 1 runs.
   for (size_t i = 0; i < f.inputs.size(); i++) {
     VData arg = x.args[i].run(table, info);
@@ -294,8 +295,8 @@ VData run_list(const E::List& x, VariableTable& table, const GSInfo& info) {
   }
 }
 
-[[gnu::always_inline]] inline VData run_enum_variant(const E::EnumVariant& x,
-                                                     VariableTable& table, const GSInfo& info) {
+[[gnu::always_inline]] inline VData run_enum_variant(const E::EnumVariant& x, VariableTable& table,
+                                                     const GSInfo& info) {
   return VData::enum_variant(x.number, x.inner.run(table, info));
 }
 
@@ -356,7 +357,8 @@ void store_through(VariableTable& table, uint64_t slot, uint64_t derefs, VData v
     {
       CellLock lock(*cell);
       auto* ref = lock.value().as<VDataEnum::Reference>();
-      if (!ref) base::unassigned_stop("cannot assign through a dereference: the value is no reference");
+      if (!ref)
+        base::unassigned_stop("cannot assign through a dereference: the value is no reference");
       next = Cell::share(ref);
     }
     cell = std::move(next);
@@ -399,7 +401,7 @@ constexpr NamedRunners kNamedRunners[] = {
 #define VELK_KIND(kind, held, how, runner) named<E::kind, runner>(how{}, #runner),
     VELK_RUNNABLE_KINDS(VELK_KIND)
 #undef VELK_KIND
-    {runners_of<run_read>(), "run_read"},
+        {runners_of<run_read>(), "run_read"},
     {runners_of<run_reference>(), "run_reference"},
     {runners_of<run_block_op>(), "run_block"},
     {runners_of<run_single_block>(), "run_single_block"},

@@ -10,10 +10,10 @@
 #include <string>
 #include <type_traits>
 
-#include "script/builtins/operations.h"
-#include "script/code_runnable/runners.h"
 #include "base/fast_paths.h"
 #include "base/fatal.h"
+#include "script/builtins/operations.h"
+#include "script/code_runnable/runners.h"
 
 namespace script::interpreter {
 namespace {
@@ -224,11 +224,12 @@ template <Kind kind>
 // that an `if` tests, a bool.
 template <BuiltinFunction f, typename Out>
 [[gnu::always_inline]] inline Out finish(const E::BuiltinFunctionCall& x, const VData& left,
-                                            const VData& right) {
+                                         const VData& right) {
   if constexpr (std::is_same_v<Out, bool>) {
     const auto* l = left.as<VDataEnum::Int>();
     const auto* r = right.as<VDataEnum::Int>();
-    if (l && r) return builtins::int_binary<f>(l->value, r->value).template as<VDataEnum::Bool>()->value;
+    if (l && r)
+      return builtins::int_binary<f>(l->value, r->value).template as<VDataEnum::Bool>()->value;
     VData result = x.binary(left, right);
     return result.as<VDataEnum::Bool>()->value;
   } else {
@@ -241,7 +242,7 @@ template <BuiltinFunction f, typename Out>
 // left is copied first.
 template <BuiltinFunction f, Kind a, Kind b, typename Out>
 [[gnu::noinline]] Out binary_by_copies(const E::BuiltinFunctionCall& x, VariableTable& table,
-                                          const GSInfo& info) {
+                                       const GSInfo& info) {
   VData keep_left;
   VData keep_right;
   const bool right_may_write = !is_leaf(b) && !x.args[1].pure();
@@ -387,7 +388,8 @@ VData run_get_of_read(const E& op, VariableTable& table, const GSInfo& info) {
 VData run_assume1_of_optional(const E& op, VariableTable& table, const GSInfo& info) {
   const auto& x = payload<E::BuiltinFunctionCall>(op);
   const auto& inner = payload<E::BuiltinFunctionCall>(*x.args[0].statement);
-  if (std::optional<VData> value = builtins::optional_run(inner.builtin)(args_of(inner.args, table, info)))
+  if (std::optional<VData> value =
+          builtins::optional_run(inner.builtin)(args_of(inner.args, table, info)))
     return std::move(*value);
   builtins::assume1_failed(args_of(x.args, table, info));
 }
@@ -641,7 +643,8 @@ VData run_index_of_read(const E& op, VariableTable& table, const GSInfo& info) {
 }  // namespace
 
 const E::Runners* index_runners(const E::IndexFixed& x) {
-  if (base::fast::kShortcutRunners && plain_read(x.statement)) return runners_of<run_index_of_read>();
+  if (base::fast::kShortcutRunners && plain_read(x.statement))
+    return runners_of<run_index_of_read>();
   return runners_of<run_index>();
 }
 
@@ -684,7 +687,8 @@ void name_two_operand(RunnerNames& names) {
     for (Kind b : kOperandKinds)
       names.sets.emplace_back(binary_runners<f>(a, b), "run_binary " + call_shape(f, a, b));
   for (Kind b : kOperandKinds)
-    names.statements.emplace_back(update_runner<f>(b), "run_update " + call_shape(f, Kind::Read, b));
+    names.statements.emplace_back(update_runner<f>(b),
+                                  "run_update " + call_shape(f, Kind::Read, b));
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 // Building the runnable tree: each statement's static output type, the
 // folding of constants, and the choice of its runner. The runners
 // themselves are the interpreter's (interpreter.cpp, shortcuts.cpp).
-#include "script/code_runnable.h"
-#include "script/code_runnable/runners.h"
-#include "base/fast_paths.h"
-
 #include <algorithm>
 
+#include "base/fast_paths.h"
 #include "base/fatal.h"
 #include "base/overload.h"
+#include "script/code_runnable.h"
+#include "script/code_runnable/runners.h"
 
 namespace script {
 

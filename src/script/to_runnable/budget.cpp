@@ -35,7 +35,8 @@ void reset_budget() {
 Error spend(const GlobalScriptInfo& info, uint64_t units) {
   work_done += units;
   if (repeats_open == 0) first_work += units;
-  if (work_done <= base::kMaxCompileWork && info.var_count <= base::kMaxVariableSlots) return std::nullopt;
+  if (work_done <= base::kMaxCompileWork && info.var_count <= base::kMaxVariableSlots)
+    return std::nullopt;
   return too_large(info);
 }
 

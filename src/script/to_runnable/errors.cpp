@@ -2,8 +2,8 @@
 #include <string>
 
 #include "base/overload.h"
-#include "script/to_runnable/compile.h"
 #include "script/to_runnable/budget.h"
+#include "script/to_runnable/compile.h"
 
 namespace script {
 

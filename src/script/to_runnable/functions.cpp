@@ -6,8 +6,8 @@
 #include <cstddef>
 
 #include "base/fatal.h"
-#include "script/to_runnable/compile.h"
 #include "script/to_runnable/budget.h"
+#include "script/to_runnable/compile.h"
 
 namespace script::to_runnable {
 
@@ -194,7 +194,8 @@ Error function_of(const SFunction& f, SBlock* owned_body, GlobalScriptInfo& info
   }
   std::vector<VSingleType> combination;
   if (auto e = get_all_functions(f, info, scope, combination, out.input_output_map)) return e;
-  for (size_t i = 0; i < f.inputs.size(); i++) scope.set_type(f.inputs[i].first, out.input_types[i]);
+  for (size_t i = 0; i < f.inputs.size(); i++)
+    scope.set_type(f.inputs[i].first, out.input_types[i]);
   RepeatedCompile repeated(!out.input_output_map.empty());
   if (owned_body) return block_of(nullptr, owned_body, info, scope, out.block, Keeping::All);
   return block(f.block, info, scope, out.block);

@@ -1,10 +1,10 @@
 // Compiling one statement: its kind into an operation, then its annotation
 // and its assignment. Every static check of the language happens here.
-#include "libs/lib.h"
 #include "base/fatal.h"
 #include "base/overload.h"
-#include "script/to_runnable/compile.h"
+#include "libs/lib.h"
 #include "script/to_runnable/budget.h"
+#include "script/to_runnable/compile.h"
 
 namespace script::to_runnable {
 
@@ -45,11 +45,11 @@ std::vector<VType> outs(const std::vector<RStatement>& rs, const GlobalScriptInf
 
 void warn_shadowing(const std::string& name, const VType& assigned, const VType& original) {
   base::write_stderr("Warn: shadowing variable " + name + " because statement's output type " +
-               assigned.to_string() + " does not fit in the original variable's " +
-               original.to_string() +
-               ". This might become an error in the future, or it might stop shadowing the "
-               "variiable entirely - for stable scripts, avoid this by giving the variable a "
-               "different name.\n");
+                     assigned.to_string() + " does not fit in the original variable's " +
+                     original.to_string() +
+                     ". This might become an error in the future, or it might stop shadowing the "
+                     "variiable entirely - for stable scripts, avoid this by giving the variable a "
+                     "different name.\n");
 }
 
 Op call(const S::FunctionCall& x, GlobalScriptInfo& info, LInfo& scope) {
@@ -266,13 +266,15 @@ Op match_(const S::Match& x, GlobalScriptInfo& info, LInfo& scope) {
     if (!success.ok()) return std::move(success).error();
     VType& ok = *success;
     if (!can_fail) {
-      base::write_stderr("WARN: Irrefutable match condition with return type " + cond.to_string() + "\n");
+      base::write_stderr("WARN: Irrefutable match condition with return type " + cond.to_string() +
+                         "\n");
     }
     if (ok.types.empty()) {
-      base::write_stderr("WARN: Match condition with return type " + cond.to_string() +
-                   " never returns a match and will be ignored entirely. Note: this also skips "
-                   "type-checking for the action part of this match arm because the success type "
-                   "is not known.\n");
+      base::write_stderr(
+          "WARN: Match condition with return type " + cond.to_string() +
+          " never returns a match and will be ignored entirely. Note: this also skips "
+          "type-checking for the action part of this match arm because the success type "
+          "is not known.\n");
       continue;
     }
     const LInfo::Var* now = scope.var(x.var);  // a condition may have shadowed it

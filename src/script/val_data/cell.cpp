@@ -1,9 +1,10 @@
 // Cell locks, paths of cells, and the bound on nested value operations.
+#include "script/val_data/cell.h"
+
 #include <functional>
 #include <thread>
 
 #include "base/fatal.h"
-#include "script/val_data/cell.h"
 #include "script/val_data.h"
 
 namespace script {
@@ -22,11 +23,14 @@ using detail::unlock_cell;
 void detail::locked_twice() { base::internal_error("a variable cell was locked twice"); }
 
 void note_script_thread_start() {
-  if (detail::unlocked_holds != 0) base::internal_error("a script thread started while a cell was held");
+  if (detail::unlocked_holds != 0)
+    base::internal_error("a script thread started while a cell was held");
   base::detail::live_threads.fetch_add(1, std::memory_order_relaxed);
 }
 
-void note_script_thread_end() { base::detail::live_threads.fetch_sub(1, std::memory_order_release); }
+void note_script_thread_end() {
+  base::detail::live_threads.fetch_sub(1, std::memory_order_release);
+}
 
 void detail::lock_contended(VariableCell& cell) {
   std::atomic<uintptr_t>& word = cell.lock_word;
@@ -58,7 +62,6 @@ void store_locked(VariableCell& cell, VData& value) {
 }
 
 // ---- CellLock, CellLockPair ----
-
 
 CellLockPair::CellLockPair(VariableCell& a, VariableCell& b) {
   if (&a == &b) {

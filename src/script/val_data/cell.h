@@ -53,5 +53,4 @@ class ValueNestingGuard {
   static int remaining();
 };
 
-
 }  // namespace script

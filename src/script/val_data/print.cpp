@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "script/val_data/cell.h"
 #include "script/val_data.h"
+#include "script/val_data/cell.h"
 
 namespace script {
 namespace {

@@ -1,5 +1,7 @@
 // Script threads: starting one, and waiting for its result through a shared
 // handle.
+#include "script/val_data/thread.h"
+
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -8,7 +10,6 @@
 #include "base/sandbox.h"
 #include "base/step_bound.h"
 #include "script/val_data.h"
-#include "script/val_data/thread.h"
 
 namespace script {
 namespace {
@@ -61,33 +62,33 @@ std::shared_ptr<VDataThread> start_script_thread(std::function<VData()> body) {
   base::StepRunShare share;
   std::thread thread;
   try {
-    thread = std::thread([body = std::move(body), ended, outcome,
-                          share = std::move(share)]() mutable {
-      base::mark_script_thread();
-      share.enter();
-      {
-        // Everything the thread holds (its body with what it captured, its
-        // share of the outcome) goes before it stops being counted: with
-        // no thread counted, the main thread updates counts plainly.
-        auto run = std::move(body);
-        auto done = std::move(ended);
-        auto out = std::move(outcome);
-        try {
-          out->result = run();
-        } catch (const base::ScriptThreadStop& stop) {
-          out->stop_message = stop.message;
-        } catch (const std::exception& e) {
-          out->stop_message = std::string("a script thread failed: ") + e.what();
-          base::write_stderr(out->stop_message + "\n");
-        } catch (...) {
-          out->stop_message = "a script thread failed";
-          base::write_stderr(out->stop_message + "\n");
-        }
-        run = nullptr;
-        done->store(true, std::memory_order_release);
-      }
-      note_script_thread_end();
-    });
+    thread =
+        std::thread([body = std::move(body), ended, outcome, share = std::move(share)]() mutable {
+          base::mark_script_thread();
+          share.enter();
+          {
+            // Everything the thread holds (its body with what it captured, its
+            // share of the outcome) goes before it stops being counted: with
+            // no thread counted, the main thread updates counts plainly.
+            auto run = std::move(body);
+            auto done = std::move(ended);
+            auto out = std::move(outcome);
+            try {
+              out->result = run();
+            } catch (const base::ScriptThreadStop& stop) {
+              out->stop_message = stop.message;
+            } catch (const std::exception& e) {
+              out->stop_message = std::string("a script thread failed: ") + e.what();
+              base::write_stderr(out->stop_message + "\n");
+            } catch (...) {
+              out->stop_message = "a script thread failed";
+              base::write_stderr(out->stop_message + "\n");
+            }
+            run = nullptr;
+            done->store(true, std::memory_order_release);
+          }
+          note_script_thread_end();
+        });
   } catch (const std::system_error& e) {
     note_script_thread_end();
     base::fatal_stop(std::string("could not start a script thread: ") + e.what());

@@ -1,13 +1,12 @@
 // Values: construction, dropping, equality, types, element access, matching
 // and sharing.
-#include "script/val_data.h"
-
 #include <algorithm>
 #include <array>
 
 #include "base/fast_paths.h"
 #include "base/fatal.h"
 #include "base/utf8.h"
+#include "script/val_data.h"
 #include "script/val_data/cell.h"
 
 namespace script {
@@ -101,17 +100,20 @@ VData VData::some(VData element) {
 }
 
 VData VData::list(VType element_type, std::vector<VData> elements) {
-  return VData(Kind::List,
-               std::make_unique<VDataEnum::List>(std::move(element_type), std::move(elements)).release());
+  return VData(
+      Kind::List,
+      std::make_unique<VDataEnum::List>(std::move(element_type), std::move(elements)).release());
 }
 
 VData VData::function(std::shared_ptr<const FunctionBody> function) {
-  return VData(Kind::Function, std::make_unique<VDataEnum::Function>(std::move(function)).release());
+  return VData(Kind::Function,
+               std::make_unique<VDataEnum::Function>(std::move(function)).release());
 }
 
 VData VData::thread(std::shared_ptr<VDataThread> handle, VType result_type) {
-  return VData(Kind::Thread,
-               std::make_unique<VDataEnum::Thread>(std::move(handle), std::move(result_type)).release());
+  return VData(
+      Kind::Thread,
+      std::make_unique<VDataEnum::Thread>(std::move(handle), std::move(result_type)).release());
 }
 
 VData VData::reference(Cell cell) {
@@ -125,7 +127,6 @@ VData VData::enum_variant(uint64_t number, VData inner) {
   return VData(Kind::EnumVariant,
                std::make_unique<VDataEnum::EnumVariant>(number, std::move(inner)).release());
 }
-
 
 std::optional<VType> FunctionBody::out(const std::vector<VSingleType>& args) const {
   for (const auto& entry : input_output_map) {
@@ -169,10 +170,9 @@ class PendingFrees {
   // Payloads are at least 8-byte aligned (they start with a 64-bit count).
   static constexpr uintptr_t kTagMask = 7;
   static_assert(alignof(base::Counted) >= 8);
-  static constexpr VData::Kind kTagged[] = {VData::Kind::Tuple, VData::Kind::List,
-                                            VData::Kind::EnumVariant, VData::Kind::Reference,
-                                            VData::Kind::Thread, VData::Kind::Function,
-                                            VData::Kind::String};
+  static constexpr VData::Kind kTagged[] = {
+      VData::Kind::Tuple,  VData::Kind::List,     VData::Kind::EnumVariant, VData::Kind::Reference,
+      VData::Kind::Thread, VData::Kind::Function, VData::Kind::String};
   static uintptr_t tag_of(VData::Kind kind) noexcept {
     uintptr_t tag = 0;
     while (kTagged[tag] != kind) ++tag;
@@ -391,7 +391,8 @@ VSingleType single_type(const VData& v, CellPath& path) {
       // A list's element type comes from the types of values built before
       // it (`x = [x ...]` in a loop), so it is bounded like them.
       const VType& element = v.as<E::List>()->element_type;
-      if (deeper_than(element, ValueNestingGuard::remaining())) base::fatal_stop("value nested too deeply");
+      if (deeper_than(element, ValueNestingGuard::remaining()))
+        base::fatal_stop("value nested too deeply");
       return S::List{element};
     }
     case VData::Kind::Function: {
@@ -432,10 +433,18 @@ std::optional<bool> fits_by_kind(const VData& value, const VType& type) {
   bool custom = false;
   for (const S& alt : type.types) {
     switch (value.kind()) {
-      case K::Bool: if (alt.is<S::Bool>()) return true; break;
-      case K::Int: if (alt.is<S::Int>()) return true; break;
-      case K::Float: if (alt.is<S::Float>()) return true; break;
-      case K::String: if (alt.is<S::String>()) return true; break;
+      case K::Bool:
+        if (alt.is<S::Bool>()) return true;
+        break;
+      case K::Int:
+        if (alt.is<S::Int>()) return true;
+        break;
+      case K::Float:
+        if (alt.is<S::Float>()) return true;
+        break;
+      case K::String:
+        if (alt.is<S::String>()) return true;
+        break;
       default: return std::nullopt;
     }
     custom = custom || alt.is<S::CustomType>() || alt.is<S::CustomTypeS>();
