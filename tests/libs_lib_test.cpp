@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "support/shared_threads.h"
 #include "support/test_lib.h"
 
 namespace {
@@ -153,7 +154,7 @@ TEST_F(LibTest, EchoRoundTrips) {
 }
 
 TEST_F(LibTest, TwoThreadsDoNotInterleave) {
-  script::note_script_thread_start();  // these threads share values
+  velk_test::SharedWithThreads sharing;  // these threads share values
   auto lib = start("ok");
   auto worker = [&](int64_t base, int* wrong) {
     for (int64_t k = 0; k < 300; ++k) {
@@ -173,7 +174,7 @@ TEST_F(LibTest, TwoThreadsDoNotInterleave) {
 // A script thread that stops half-way through a call leaves the library
 // broken; later calls stop instead of reading the leftovers.
 TEST_F(LibTest, CallAfterAHalfFinishedCallStops) {
-  script::note_script_thread_start();  // these threads share values
+  velk_test::SharedWithThreads sharing;  // these threads share values
   auto lib = start("ok");
   auto on_script_thread = [&](uint64_t fn, VData arg) {
     std::string message;

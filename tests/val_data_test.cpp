@@ -11,6 +11,7 @@
 #include "script/code_runnable.h"
 #include "script/global_info.h"
 #include "script/val_data/thread.h"
+#include "support/shared_threads.h"
 #include "support/counted_new.h"
 
 namespace script {
@@ -300,7 +301,7 @@ TEST(VDataDeathTest, TypingAVeryDeepValueStopsClearly) {
 }
 
 TEST(VDataThreadTest, OppositeOrderComparisonsDoNotDeadlock) {
-  note_script_thread_start();  // these threads share values and cells
+  velk_test::SharedWithThreads sharing;  // these threads share values and cells
   Cell a = make_cell(Lst({I(1), I(2)}));
   Cell b = make_cell(Lst({I(1), I(2)}));
   VData ra = Ref(a), rb = Ref(b);
@@ -314,7 +315,7 @@ TEST(VDataThreadTest, OppositeOrderComparisonsDoNotDeadlock) {
 }
 
 TEST(VDataThreadTest, CopyOnWriteAcrossThreads) {
-  note_script_thread_start();  // these threads share values and cells
+  velk_test::SharedWithThreads sharing;  // these threads share values and cells
   VData shared = Lst({I(1)});
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
