@@ -6,14 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "base/utf8.h"
 #include "parse/file.h"
 #include "parse/parse/parse.h"
 #include "stop_guard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string text =
-      base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string text = input_text(data, size);
   run_guarded([&] {
     parse::File file(text, "");
     auto block = parse::parse_block_advanced(

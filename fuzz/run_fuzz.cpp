@@ -9,15 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/utf8.h"
 #include "nushell_plugin/to_nu_val.h"
 #include "parse/file.h"
 #include "parse/script.h"
 #include "stop_guard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string text =
-      base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string text = input_text(data, size);
   run_guarded([&] {
     parse::File file(text, "");
     auto outcome = parse::parse(file);

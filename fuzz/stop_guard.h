@@ -8,11 +8,20 @@
 // when the work returns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "base/fatal.h"
 #include "base/step_bound.h"
+#include "base/utf8.h"
+
+// The input as the text of a script: invalid UTF-8 becomes U+FFFD.
+inline std::string input_text(const uint8_t* data, size_t size) {
+  return base::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(data), size));
+}
 
 // Steps of one input's run: enough for the loops of real scripts, few
 // enough that a script that never ends costs well under a second.
