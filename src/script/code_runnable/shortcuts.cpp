@@ -141,67 +141,6 @@ Arg fused_arg(const RStatement& s) {
   return nullptr;
 }
 
-// The argument's value: where it stands, or else in `keep` (a read copied,
-// the argument run). `copy` says that a later argument could change what
-// it reads.
-template <Kind kind>
-[[gnu::always_inline]] inline const VData& operand(const Arg& a, const RStatement& s,
-                                                   VariableTable& table, const GSInfo& info,
-                                                   VData& keep, bool copy) {
-  if constexpr (kind == Kind::Constant) {
-    return a.constant;
-  } else if constexpr (kind == Kind::Read) {
-    VariableCell& cell = cell_of(table, a.slot);
-    if (!copy && readable_in_place(cell)) return cell.value;
-    keep = read(cell);
-    return keep;
-  } else {
-    if constexpr (kind == Kind::Element) {
-      if (!copy) {
-        if (const VData* element = element_in_place(a, table)) return *element;
-      }
-    } else if constexpr (kind == Kind::Assumed) {
-      if (!copy) {
-        if (const VData* value = assumed_in_place(cell_of(table, a.slot))) return *value;
-      }
-    }
-    keep = s.run(table, info);
-    return keep;
-  }
-}
-
-// The argument's value where it stands, whatever its kind, or null.
-[[gnu::always_inline]] inline const VData* at_hand(const Arg& a, VariableTable& table) {
-  switch (a.kind) {
-    case Kind::Read: {
-      VariableCell& cell = cell_of(table, a.slot);
-      return readable_in_place(cell) ? &cell.value : nullptr;
-    }
-    case Kind::Constant: return &a.constant;
-    case Kind::Element: return element_in_place(a, table);
-    case Kind::Assumed: return assumed_in_place(cell_of(table, a.slot));
-    case Kind::Reference:
-    case Kind::Run: break;
-  }
-  return nullptr;
-}
-
-// ---- Built-in calls on two values ----
-
-// Two ints go straight to the integer operation; anything else to the
-// built-in's computation on two values.
-template <BuiltinFunction f>
-[[gnu::always_inline]] inline VData compute(const E::BuiltinFunctionCall& x, const VData& left,
-                                            const VData& right) {
-  const auto* a = left.as<VDataEnum::Int>();
-  const auto* b = right.as<VDataEnum::Int>();
-  if (a && b) return builtins::int_binary<f>(a->value, b->value);
-  return x.binary(left, right);
-}
-
-// Whether the argument's value is had without running anything.
-constexpr bool is_leaf(Kind k) { return k == Kind::Read || k == Kind::Constant; }
-
 // The value of an argument of this kind where it stands, or null when it
 // is not at hand or must run.
 template <Kind kind>
@@ -219,6 +158,54 @@ template <Kind kind>
     return nullptr;
   }
 }
+
+// The same for an argument whose kind is known only at run time.
+[[gnu::always_inline]] inline const VData* at_hand(const Arg& a, VariableTable& table) {
+  switch (a.kind) {
+    case Kind::Read: return in_place<Kind::Read>(a, table);
+    case Kind::Constant: return in_place<Kind::Constant>(a, table);
+    case Kind::Element: return in_place<Kind::Element>(a, table);
+    case Kind::Assumed: return in_place<Kind::Assumed>(a, table);
+    case Kind::Reference:
+    case Kind::Run: break;
+  }
+  return nullptr;
+}
+
+// The argument's value: where it stands, or else in `keep` (a read copied,
+// the argument run). `copy` says that a later argument could change what
+// it reads.
+template <Kind kind>
+[[gnu::always_inline]] inline const VData& operand(const Arg& a, const RStatement& s,
+                                                   VariableTable& table, const GSInfo& info,
+                                                   VData& keep, bool copy) {
+  if constexpr (kind == Kind::Constant) return a.constant;
+  if (!copy) {
+    if (const VData* value = in_place<kind>(a, table)) return *value;
+  }
+  if constexpr (kind == Kind::Read) {
+    keep = read(cell_of(table, a.slot));
+  } else {
+    keep = s.run(table, info);
+  }
+  return keep;
+}
+
+// ---- Built-in calls on two values ----
+
+// Two ints go straight to the integer operation; anything else to the
+// built-in's computation on two values.
+template <BuiltinFunction f>
+[[gnu::always_inline]] inline VData compute(const E::BuiltinFunctionCall& x, const VData& left,
+                                            const VData& right) {
+  const auto* a = left.as<VDataEnum::Int>();
+  const auto* b = right.as<VDataEnum::Int>();
+  if (a && b) return builtins::int_binary<f>(a->value, b->value);
+  return x.binary(left, right);
+}
+
+// Whether the argument's value is had without running anything.
+constexpr bool is_leaf(Kind k) { return k == Kind::Read || k == Kind::Constant; }
 
 // The call's value from its two operands: a VData, or for a comparison
 // that an `if` tests, a bool.
